@@ -1,0 +1,80 @@
+//----------------------------------------------------------------------------
+// kr_assert.h - assertions of the runtime.
+// A failed assertion is reported to one replaceable catcher which answers
+// break, ignore (this site, from now on) or skip (this occurrence).
+// Threads: any thread; reports are serialised by the kernel handler.
+//----------------------------------------------------------------------------
+#pragma once
+
+#include "kr_defs.h"
+
+#include <stdarg.h>
+
+namespace QuarzelFX
+{
+	namespace Assert
+	{
+		enum EResult
+		{
+			Result_Break = 0,
+			Result_Ignore = 1,
+			Result_Skip = 2,
+		};
+
+		// file, function, line, failed expression (as written), expanded expression, message
+		typedef EResult (*CbCatcher)(const char* file, const char* function, int line, const char* failed,
+									 const char* expanded, const char* message);
+
+		void SetCatcher(CbCatcher catcher);
+		CbCatcher Catcher();
+
+		EResult EvalAssert(const char* file, const char* function, int line, const char* failed, const char* expanded,
+						   const char* message);
+		EResult EvalAssertFormat(const char* file, const char* function, int line, const char* failed,
+								 const char* expanded, const char* format, ...) QZ_PRINTF_FORMAT(6, 7);
+
+		// Return whether the caller must break; set `ignored` on Result_Ignore; return false
+		// at once, reporting nothing, when `ignored` is already set.
+		bool VerifyAssertFalse_Breaks(bool& ignored, const char* file, const char* function, int line,
+									  const char* failed, const char* expanded, const char* message);
+		bool VerifyAssertFalseFormat_Breaks(bool& ignored, const char* file, const char* function, int line,
+											const char* failed, const char* expanded, const char* format, ...)
+			QZ_PRINTF_FORMAT(7, 8);
+
+		// Trap into the debugger (used on Result_Break).
+		void Break();
+	}
+}
+
+#if QZ_HAS_ASSERTS
+// QZ_ASSERT(cond): report when cond is false, then go on.
+#	define QZ_ASSERT(cond)                                                                                       \
+		do                                                                                                       \
+		{                                                                                                        \
+			if (QZ_UNLIKELY(!(cond)))                                                                            \
+			{                                                                                                    \
+				static bool _qzAssertIgnored = false;                                                            \
+				if (::QuarzelFX::Assert::VerifyAssertFalse_Breaks(_qzAssertIgnored, __FILE__, __func__, __LINE__, \
+																  #cond, QZ_STRINGIZE(cond), ""))                \
+					::QuarzelFX::Assert::Break();                                                                \
+			}                                                                                                    \
+		} while (0)
+// QZ_ASSERT_MESSAGE(cond, format, ...): same, with a printf-style message.
+#	define QZ_ASSERT_MESSAGE(cond, ...)                                                                          \
+		do                                                                                                       \
+		{                                                                                                        \
+			if (QZ_UNLIKELY(!(cond)))                                                                            \
+			{                                                                                                    \
+				static bool _qzAssertIgnored = false;                                                            \
+				if (::QuarzelFX::Assert::VerifyAssertFalseFormat_Breaks(_qzAssertIgnored, __FILE__, __func__,     \
+																		__LINE__, #cond, QZ_STRINGIZE(cond),     \
+																		__VA_ARGS__))                            \
+					::QuarzelFX::Assert::Break();                                                                \
+			}                                                                                                    \
+		} while (0)
+#else
+#	define QZ_ASSERT(cond) ((void)0)
+#	define QZ_ASSERT_MESSAGE(cond, ...) ((void)0)
+#endif
+
+#define QZ_ASSERT_NOT_REACHED() QZ_ASSERT_MESSAGE(false, "Control point shouldn't be reached.")

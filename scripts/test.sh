@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a release tree (g++, assertions on, -Werror) and an
+# AddressSanitizer + UndefinedBehaviorSanitizer tree (clang, -Werror).
+# Exits non-zero on any build failure, test failure or sanitizer report.
+#   QZ_TEST_TREES="release asan"   trees to build and run (default: all)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+bash scripts/deps.sh cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+
+JOBS="$(nproc)"
+TREES="${QZ_TEST_TREES:-release asan}"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+configure_and_test() {
+	local name="$1"; shift
+	local dir="build/$name"
+	echo "=== [$name] configure"
+	cmake -S . -B "$dir" -G Ninja -DQZ_WERROR=ON "$@"
+	echo "=== [$name] build"
+	cmake --build "$dir" -j "$JOBS"
+	echo "=== [$name] test"
+	ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 900
+}
+
+for tree in $TREES; do
+	case "$tree" in
+		release)
+			configure_and_test release -DCMAKE_BUILD_TYPE=Release \
+				-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ ;;
+		asan)
+			configure_and_test asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+				-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_ENABLE_ASAN_UBSAN=ON ;;
+		*)
+			echo "unknown tree: $tree" >&2; exit 2 ;;
+	esac
+done
+echo "All test trees passed: $TREES"
