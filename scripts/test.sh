@@ -3,13 +3,16 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer tree (clang, -Werror).
 # Exits non-zero on any build failure, test failure or sanitizer report.
 #   QZ_TEST_TREES="release asan"   trees to build and run (default: all)
+#   QZ_JOBS=N                      build and test parallelism (default: nproc)
+# The release tree also builds the benchmark programs (it does not run them).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
-bash scripts/deps.sh cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+# Every file of scripts/packages.d lists packages some part of the build or tests needs.
+bash scripts/deps.sh $(cat scripts/packages.d/*.txt | sed -e 's/#.*//' | tr -s ' \n' ' ')
 
-JOBS="$(nproc)"
+JOBS="${QZ_JOBS:-$(nproc)}"
 TREES="${QZ_TEST_TREES:-release asan}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
@@ -29,7 +32,7 @@ configure_and_test() {
 for tree in $TREES; do
 	case "$tree" in
 		release)
-			configure_and_test release -DCMAKE_BUILD_TYPE=Release \
+			configure_and_test release -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCHMARKS=ON \
 				-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ ;;
 		asan)
 			configure_and_test asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
