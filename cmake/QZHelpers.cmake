@@ -35,6 +35,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 		add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 		add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 	endif()
+	if(QZ_BUILD_FUZZERS)
+		# Coverage instrumentation for every library the fuzz targets reach.
+		add_compile_options(-fsanitize=fuzzer-no-link)
+	endif()
 	if(QZ_ENABLE_TSAN)
 		add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
 		add_link_options(-fsanitize=thread)
@@ -127,4 +131,21 @@ function(qz_add_library_tests lib dir)
 		WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
 		DISCOVERY_TIMEOUT 120
 		PROPERTIES ENVIRONMENT "QZ_TEST_DATA_DIR=${dir}/data")
+endfunction()
+
+# qz_add_fuzzers(<lib> <dir>): one libFuzzer executable per <dir>/*_fuzz.cpp, linked
+# with <lib>. Built only with QZ_BUILD_FUZZERS (clang); scripts/test.sh runs them for
+# a short time with the seeds of <dir>/corpus/<name>/.
+function(qz_add_fuzzers lib dir)
+	if(NOT QZ_BUILD_FUZZERS)
+		return()
+	endif()
+	file(GLOB _fsrcs CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+	foreach(src ${_fsrcs})
+		get_filename_component(_name ${src} NAME_WE)
+		add_executable(${_name} ${src})
+		target_link_libraries(${_name} PRIVATE ${lib})
+		target_link_options(${_name} PRIVATE -fsanitize=fuzzer)
+		set_property(GLOBAL APPEND PROPERTY QZ_FUZZERS ${_name})
+	endforeach()
 endfunction()

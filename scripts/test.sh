@@ -4,6 +4,7 @@
 # Exits non-zero on any build failure, test failure or sanitizer report.
 #   QZ_TEST_TREES="release asan"   trees to build and run (default: all)
 #   QZ_JOBS=N                      build and test parallelism (default: nproc)
+#   QZ_FUZZ_SECONDS=N              run time of each libFuzzer target in the fuzz tree (default 30)
 # The release tree also builds the benchmark programs (it does not run them).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,7 +14,8 @@ cd "$ROOT"
 bash scripts/deps.sh $(cat scripts/packages.d/*.txt | sed -e 's/#.*//' | tr -s ' \n' ' ')
 
 JOBS="${QZ_JOBS:-$(nproc)}"
-TREES="${QZ_TEST_TREES:-release asan}"
+TREES="${QZ_TEST_TREES:-release asan fuzz}"
+FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-30}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -29,6 +31,33 @@ configure_and_test() {
 	ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 900
 }
 
+# Builds every libFuzzer target (clang, ASan + UBSan) and runs each for FUZZ_SECONDS
+# from its committed seeds; any crash, leak, timeout or allocation above the cap fails.
+run_fuzzers() {
+	local dir="build/fuzz"
+	echo "=== [fuzz] configure"
+	cmake -S . -B "$dir" -G Ninja -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_ENABLE_ASAN_UBSAN=ON \
+		-DQZ_BUILD_FUZZERS=ON -DQZ_BUILD_TESTS=OFF
+	echo "=== [fuzz] build"
+	cmake --build "$dir" -j "$JOBS"
+	local fuzzers
+	fuzzers="$(find "$dir" -type f -perm -u+x -name '*_fuzz' | sort)"
+	for fuzzer in $fuzzers; do
+		local name seeds corpus
+		name="$(basename "$fuzzer")"
+		corpus="$(mktemp -d)"
+		seeds="$(find . -path ./build -prune -o -type d -path "*/fuzz/corpus/$name" -print | head -1)"
+		if [ -n "$seeds" ]; then cp -r "$seeds"/. "$corpus"/; fi
+		echo "=== [fuzz] $name for ${FUZZ_SECONDS}s"
+		"$fuzzer" "$corpus" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+			-timeout=10 -print_final_stats=1 -artifact_prefix="$dir/" 2>&1 | tail -n 15
+		local status=${PIPESTATUS[0]}
+		rm -rf "$corpus"
+		if [ "$status" != "0" ]; then echo "fuzzer $name failed ($status)" >&2; exit 1; fi
+	done
+}
+
 for tree in $TREES; do
 	case "$tree" in
 		release)
@@ -37,6 +66,8 @@ for tree in $TREES; do
 		asan)
 			configure_and_test asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 				-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_ENABLE_ASAN_UBSAN=ON ;;
+		fuzz)
+			run_fuzzers ;;
 		*)
 			echo "unknown tree: $tree" >&2; exit 2 ;;
 	esac
