@@ -33,9 +33,9 @@ TEST(BufferCharset, ClassTableAgainstDefinition)
 	EXPECT_EQ(0x2002, t.flags[0]);
 	EXPECT_TRUE(t.Is(0, BufferCharFlag_NVSpace));
 	EXPECT_TRUE(t.Is('\t', BufferCharFlag_Print));
-	EXPECT_EQ(0x1042, t.flags['\n']);
-	EXPECT_EQ(0x2042, t.flags['\v']);
-	EXPECT_EQ(0x0830, t.flags['_']);
+	EXPECT_EQ(0x1042, t.flags[(u8)'\n']);
+	EXPECT_EQ(0x2042, t.flags[(u8)'\v']);
+	EXPECT_EQ(0x0830, t.flags[(u8)'_']);
 	for (u32 c = 0x80; c < 256; ++c)
 		EXPECT_EQ(BufferCharFlag_CNTRL, t.flags[c]) << c;
 	// Against the C library's classification for the 7-bit range.
@@ -55,8 +55,8 @@ TEST(BufferCharset, ClassTableAgainstDefinition)
 		EXPECT_EQ((u8)tolower(c), t.lower[c]);
 	}
 	EXPECT_EQ(0xE9, t.upper[0xE9]);
-	EXPECT_EQ(255, CBufferInternals::m_FastBlockSkipLookup['{']);
-	EXPECT_EQ(0, CBufferInternals::m_FastBlockSkipLookup['a']);
+	EXPECT_EQ(255, CBufferInternals::m_FastBlockSkipLookup[(u8)'{']);
+	EXPECT_EQ(0, CBufferInternals::m_FastBlockSkipLookup[(u8)'a']);
 }
 
 TEST(NativeStringUtils, BlockRoutines)

@@ -80,7 +80,7 @@ namespace QuarzelFX
 		const u16 kUpper = BufferCharFlag_Upper | BufferCharFlag_Print | BufferCharFlag_IDST;
 		SetFlags('A', 'F', kUpper | BufferCharFlag_XDigit);
 		SetFlags('G', 'Z', kUpper);
-		t.flags['_'] = BufferCharFlag_Print | BufferCharFlag_Punct | BufferCharFlag_IDST;
+		t.flags[(u8)'_'] = BufferCharFlag_Print | BufferCharFlag_Punct | BufferCharFlag_IDST;
 		const u16 kLower = BufferCharFlag_Lower | BufferCharFlag_Print | BufferCharFlag_IDST;
 		SetFlags('a', 'f', kLower | BufferCharFlag_XDigit);
 		SetFlags('g', 'z', kLower);
@@ -124,10 +124,10 @@ namespace QuarzelFX
 	{
 		memset(m_FastBlockSkipLookup, 0, sizeof(m_FastBlockSkipLookup));
 		m_FastBlockSkipLookup[0] = 255;
-		m_FastBlockSkipLookup['"'] = 255;
-		m_FastBlockSkipLookup['\\'] = 255;
-		m_FastBlockSkipLookup['{'] = 255;
-		m_FastBlockSkipLookup['}'] = 255;
+		m_FastBlockSkipLookup[(u8)'"'] = 255;
+		m_FastBlockSkipLookup[(u8)'\\'] = 255;
+		m_FastBlockSkipLookup[(u8)'{'] = 255;
+		m_FastBlockSkipLookup[(u8)'}'] = 255;
 	}
 
 	bool CBufferInternals::StartupAll()
