@@ -84,6 +84,9 @@ TEST(MathsSimdWrappers, ConstantBitsMatchTheirValues)
 	}
 	EXPECT_EQ(0u, (ureg)&Constants::_Constant8_Infinity % 32);
 	const Float4x4 id = Float4x4::Identity();
+	const Float4x4 fromMatrix(CFloat4x4::IDENTITY);
+	for (int r = 0; r < 4; ++r)
+		EXPECT_EQ(Lanes(id[r]), Lanes(fromMatrix[r]));
 	for (int r = 0; r < 4; ++r)
 		for (int c = 0; c < 4; ++c)
 			EXPECT_EQ(r == c ? 1.0f : 0.0f, FromBits(Lanes(id[r])[c]));
@@ -204,6 +207,10 @@ TEST(MathsSimdWrappers, LanesLoadsAndStores)
 	EXPECT_EQ(Lanes(Float4(4, 1, 2, 3)), Lanes(v.Rotr()));
 	EXPECT_EQ(Lanes(Float4(3, 4, 4, 4)), Lanes(v.SmearLeft<2>()));
 	EXPECT_EQ(Lanes(Float4(1, 1, 2, 3)), Lanes(v.SmearRight<1>()));
+	const CFloat3 v3 = v.AsFloat3();
+	EXPECT_TRUE(v3 == CFloat3(1, 2, 3));
+	EXPECT_EQ(4, Float4::FromInt(1, 2, 3, 4).AsInt4().w());
+	EXPECT_EQ(3u, Float4::FromInt(1, 2, 3, 4).AsUint3().z());
 	Float4 s = v;
 	s.SetX(9);
 	s.SetW(7);

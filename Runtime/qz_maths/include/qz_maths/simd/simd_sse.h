@@ -10,6 +10,8 @@
 #pragma once
 
 #include "kr_defs.h"
+#include "qz_maths/maths_matrix.h"
+#include "qz_maths/maths_vector.h"
 #include "qz_maths/simd/simd_sse_constants.h"
 #include "qz_maths/simd/simd_sse_isa.h"
 
@@ -239,13 +241,45 @@ namespace QuarzelFX
 				_mm_stream_si32(reinterpret_cast<int*>(Internal::At(p, offset)), _mm_cvtsi128_si32(Int()));
 			}
 
-			// Lanes as plain values
+			// Lanes as vector values (the Int and Uint forms read the lanes as integers)
+			QZ_FORCEINLINE CFloat4 AsFloat4() const
+			{
+				CFloat4 r;
+				StoreUnaligned(&r);
+				return r;
+			}
+			QZ_FORCEINLINE CFloat3 AsFloat3() const
+			{
+				CFloat3 r;
+				StoreFloat3(&r);
+				return r;
+			}
+			QZ_FORCEINLINE CInt4 AsInt4() const
+			{
+				CInt4 r;
+				StoreUnaligned(&r);
+				return r;
+			}
+			QZ_FORCEINLINE CInt3 AsInt3() const
+			{
+				CInt3 r;
+				StoreFloat3(&r);
+				return r;
+			}
+			QZ_FORCEINLINE CUint4 AsUint4() const
+			{
+				CUint4 r;
+				StoreUnaligned(&r);
+				return r;
+			}
+			QZ_FORCEINLINE CUint3 AsUint3() const
+			{
+				CUint3 r;
+				StoreFloat3(&r);
+				return r;
+			}
 			QZ_FORCEINLINE void AsFloat4(float out[4]) const { _mm_storeu_ps(out, m_Value); }
-			QZ_FORCEINLINE void AsFloat3(float out[3]) const { StoreFloat3(out); }
-			QZ_FORCEINLINE void AsInt4(s32 out[4]) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Int()); }
-			QZ_FORCEINLINE void AsInt3(s32 out[3]) const { StoreFloat3(out); }
 			QZ_FORCEINLINE void AsUint4(u32 out[4]) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Int()); }
-			QZ_FORCEINLINE void AsUint3(u32 out[3]) const { StoreFloat3(out); }
 			QZ_FORCEINLINE ureg AsUreg() const { return (ureg)_mm_cvtsi128_si64(Int()); }
 
 			// Conversions (truncation gives -2^31 for NaN and out-of-range lanes)
@@ -561,6 +595,11 @@ namespace QuarzelFX
 
 			Float4x4() = default;
 			QZ_FORCEINLINE Float4x4(Float4 x, Float4 y, Float4 z, Float4 w) : m_Rows{x, y, z, w} {}
+			QZ_FORCEINLINE explicit Float4x4(const CFloat4x4& m)
+				: m_Rows{Float4::LoadUnaligned(&m.m_Axes[0]), Float4::LoadUnaligned(&m.m_Axes[1]),
+						 Float4::LoadUnaligned(&m.m_Axes[2]), Float4::LoadUnaligned(&m.m_Axes[3])}
+			{
+			}
 			// Sixteen floats, row after row (the layout of a float 4x4 matrix).
 			static QZ_FORCEINLINE Float4x4 LoadUnaligned(const float* rows)
 			{
