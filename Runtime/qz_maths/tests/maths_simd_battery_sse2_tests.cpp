@@ -3,7 +3,7 @@
 #include "qz_maths/simd/simd_sse.h"
 
 #if defined(__SSE4_1__)
-#	error "this unit must be built without SSE4.1"
+#error "this unit must be built without SSE4.1"
 #endif
 
 namespace QuarzelFX
@@ -13,5 +13,5 @@ namespace QuarzelFX
 #define QZ_BATTERY_FN RunBatterySse2
 #include "maths_simd_wrapper_battery.inl"
 #undef QZ_BATTERY_FN
-	}
-}
+	} // namespace TestBattery
+} // namespace QuarzelFX

@@ -28,12 +28,12 @@ namespace
 #define QZ_UNARY(ns, fn, anyAlign)                                                                                     \
 	SUnary                                                                                                             \
 	{                                                                                                                  \
-		#ns "::" #fn, static_cast<Scalar (*)(Scalar)>(&ns::fn), static_cast<Float4 (*)(Float4)>(&ns::fn),              \
-			&ns::fn##Stream_Aligned16, anyAlign                                                                        \
+#ns "::" #fn, static_cast < Scalar (*)(Scalar)>(&ns::fn), static_cast < Float4 (*)(Float4)>(&ns::fn),          \
+		    &ns::fn##Stream_Aligned16, anyAlign                                                                        \
 	}
 	const SUnary kUnary[] = {
-		QZ_UNARY(FP, Exp2, true), QZ_UNARY(LP, Exp2, true), QZ_UNARY(FP, Exp, true),  QZ_UNARY(LP, Exp, true),
-		QZ_UNARY(FP, Log2, false), QZ_UNARY(LP, Log2, false), QZ_UNARY(FP, Log, false), QZ_UNARY(LP, Log, false),
+	    QZ_UNARY(FP, Exp2, true),  QZ_UNARY(LP, Exp2, true),  QZ_UNARY(FP, Exp, true),  QZ_UNARY(LP, Exp, true),
+	    QZ_UNARY(FP, Log2, false), QZ_UNARY(LP, Log2, false), QZ_UNARY(FP, Log, false), QZ_UNARY(LP, Log, false),
 	};
 #undef QZ_UNARY
 
@@ -47,14 +47,16 @@ namespace
 
 	std::vector<float> MixedInputs(u32 count)
 	{
-		return Inputs(count, [](std::mt19937& r) {
-			// mostly the useful range, some arbitrary bit patterns
-			if (r() % 4 == 0)
-				return FromBits(r());
-			return std::uniform_real_distribution<float>(-140.0f, 140.0f)(r);
-		});
+		return Inputs(count,
+		              [](std::mt19937& r)
+		              {
+			              // mostly the useful range, some arbitrary bit patterns
+			              if (r() % 4 == 0)
+				              return FromBits(r());
+			              return std::uniform_real_distribution<float>(-140.0f, 140.0f)(r);
+		              });
 	}
-}
+} // namespace
 
 // The values each form must give, on its one-value and its four-lane path.
 TEST(MathsSimdExpLog, ExactValues)
@@ -66,39 +68,17 @@ TEST(MathsSimdExpLog, ExactValues)
 		float m_Out;
 	};
 	const SCase kCases[] = {
-		{"FP::Exp2", 0, 1.0f},
-		{"FP::Exp2", 1, 2.0f},
-		{"FP::Exp2", -1, 0.5f},
-		{"FP::Exp2", 10, 1024.0f},
-		{"FP::Exp2", 128, kInf},
-		{"FP::Exp2", -126, 1.1754944e-38f},
-		{"FP::Exp2", -126.5f, 0.0f},
-		{"FP::Exp2", -200, 0.0f},
-		{"FP::Exp2", kNaN, kInf},
-		{"FP::Exp2", -kInf, 0.0f},
-		{"FP::Exp2", kInf, kInf},
-		{"LP::Exp2", 0, 0.9999252f},
-		{"LP::Exp2", 1, 1.9998504f},
-		{"LP::Exp2", 10, 1023.9234f},
-		{"LP::Exp2", kNaN, kInf},
-		{"FP::Exp", 1, 2.7182822f},
-		{"LP::Exp", 1, 2.7180817f},
-		{"FP::Log2", 1, 0.0f},
-		{"FP::Log2", 2, 1.0f},
-		{"FP::Log2", 0.5f, -1.0f},
-		{"FP::Log2", 0, -127.0f},
-		{"FP::Log2", -8, 3.0f},
-		{"FP::Log2", kInf, 128.0f},
-		{"FP::Log2", 3, 1.5849323f},
-		{"LP::Log2", 1, 0.0f},
-		{"LP::Log2", 2, 1.0f},
-		{"LP::Log2", 0.5f, -1.0f},
-		{"LP::Log2", 0, -127.0f},
-		{"LP::Log2", -8, 3.0f},
-		{"LP::Log2", kInf, 128.0f},
-		{"LP::Log2", 3, 1.5866388f},
-		{"FP::Log", 1, 0.0f},
-		{"FP::Log", 2, 0.6931472f},
+	    {"FP::Exp2", 0, 1.0f},       {"FP::Exp2", 1, 2.0f},        {"FP::Exp2", -1, 0.5f},
+	    {"FP::Exp2", 10, 1024.0f},   {"FP::Exp2", 128, kInf},      {"FP::Exp2", -126, 1.1754944e-38f},
+	    {"FP::Exp2", -126.5f, 0.0f}, {"FP::Exp2", -200, 0.0f},     {"FP::Exp2", kNaN, kInf},
+	    {"FP::Exp2", -kInf, 0.0f},   {"FP::Exp2", kInf, kInf},     {"LP::Exp2", 0, 0.9999252f},
+	    {"LP::Exp2", 1, 1.9998504f}, {"LP::Exp2", 10, 1023.9234f}, {"LP::Exp2", kNaN, kInf},
+	    {"FP::Exp", 1, 2.7182822f},  {"LP::Exp", 1, 2.7180817f},   {"FP::Log2", 1, 0.0f},
+	    {"FP::Log2", 2, 1.0f},       {"FP::Log2", 0.5f, -1.0f},    {"FP::Log2", 0, -127.0f},
+	    {"FP::Log2", -8, 3.0f},      {"FP::Log2", kInf, 128.0f},   {"FP::Log2", 3, 1.5849323f},
+	    {"LP::Log2", 1, 0.0f},       {"LP::Log2", 2, 1.0f},        {"LP::Log2", 0.5f, -1.0f},
+	    {"LP::Log2", 0, -127.0f},    {"LP::Log2", -8, 3.0f},       {"LP::Log2", kInf, 128.0f},
+	    {"LP::Log2", 3, 1.5866388f}, {"FP::Log", 1, 0.0f},         {"FP::Log", 2, 0.6931472f},
 	};
 	for (const SCase& c : kCases)
 	{
@@ -122,9 +102,9 @@ TEST(MathsSimdExpLog, PowAndLogkValues)
 		float m_X, m_Y, m_Out;
 	};
 	const SCase kCases[] = {
-		{true, 2, 3, 8.0f},         {false, 2, 3, 7.9994016f},  {true, -2, 3, 8.0f},       {true, 0, 2, 0.0f},
-		{true, kNaN, 0, 1.0f},      {true, kInf, 0, 1.0f},      {false, kNaN, 0, 0.9999252f}, {false, 5, 0, 0.9999252f},
-		{true, 2, kNaN, kInf},      {false, 2, kNaN, kInf},
+	    {true, 2, 3, 8.0f},    {false, 2, 3, 7.9994016f}, {true, -2, 3, 8.0f},          {true, 0, 2, 0.0f},
+	    {true, kNaN, 0, 1.0f}, {true, kInf, 0, 1.0f},     {false, kNaN, 0, 0.9999252f}, {false, 5, 0, 0.9999252f},
+	    {true, 2, kNaN, kInf}, {false, 2, kNaN, kInf},
 	};
 	for (const SCase& c : kCases)
 	{
@@ -178,15 +158,18 @@ TEST(MathsSimdExpLog, StreamsMatchFourLaneForm)
 
 TEST(MathsSimdExpLog, PowStreamsMatchFourLaneForm)
 {
-	const std::vector<float> xs = Inputs(48, [](std::mt19937& r) { return std::uniform_real_distribution<float>(-20, 20)(r); }, 2);
-	const std::vector<float> ys = Inputs(48, [](std::mt19937& r) { return std::uniform_real_distribution<float>(-8, 8)(r); }, 3);
+	const std::vector<float> xs = Inputs(
+	    48, [](std::mt19937& r) { return std::uniform_real_distribution<float>(-20, 20)(r); }, 2);
+	const std::vector<float> ys = Inputs(
+	    48, [](std::mt19937& r) { return std::uniform_real_distribution<float>(-8, 8)(r); }, 3);
 	for (int full = 0; full < 2; ++full)
 	{
-		auto four = full ? static_cast<Float4 (*)(Float4, Float4)>(&FP::Pow) : static_cast<Float4 (*)(Float4, Float4)>(&LP::Pow);
+		auto four = full ? static_cast<Float4 (*)(Float4, Float4)>(&FP::Pow)
+		                 : static_cast<Float4 (*)(Float4, Float4)>(&LP::Pow);
 		auto stream2 = full ? static_cast<void (*)(const float*, const float*, float*, u32)>(&FP::PowStream_Aligned16)
-							: static_cast<void (*)(const float*, const float*, float*, u32)>(&LP::PowStream_Aligned16);
+		                    : static_cast<void (*)(const float*, const float*, float*, u32)>(&LP::PowStream_Aligned16);
 		auto streamY = full ? static_cast<void (*)(const float*, Scalar, float*, u32)>(&FP::PowStream_Aligned16)
-							: static_cast<void (*)(const float*, Scalar, float*, u32)>(&LP::PowStream_Aligned16);
+		                    : static_cast<void (*)(const float*, Scalar, float*, u32)>(&LP::PowStream_Aligned16);
 		std::vector<float> want(48), wantY(48);
 		for (size_t i = 0; i < 48; i += 4)
 		{
@@ -226,14 +209,14 @@ TEST(MathsSimdExpLog, AccuracySweep)
 		double m_Bound;
 	};
 	const SSweep kSweeps[] = {
-		{"FP::Exp2", -125.0f, 127.0f, true, [](double x) { return std::exp2(x); }, 3e-7},
-		{"LP::Exp2", -125.0f, 127.0f, true, [](double x) { return std::exp2(x); }, 1e-4},
-		{"FP::Exp", -86.0f, 88.0f, true, [](double x) { return std::exp(x); }, 1e-5},
-		{"LP::Exp", -86.0f, 88.0f, true, [](double x) { return std::exp(x); }, 1e-4},
-		{"FP::Log2", 1e-30f, 1e30f, false, [](double x) { return std::log2(x); }, 2e-4},
-		{"LP::Log2", 1e-30f, 1e30f, false, [](double x) { return std::log2(x); }, 1e-2},
-		{"FP::Log", 1e-30f, 1e30f, false, [](double x) { return std::log(x); }, 1.5e-4},
-		{"LP::Log", 1e-30f, 1e30f, false, [](double x) { return std::log(x); }, 1e-2},
+	    {"FP::Exp2", -125.0f, 127.0f, true, [](double x) { return std::exp2(x); }, 3e-7},
+	    {"LP::Exp2", -125.0f, 127.0f, true, [](double x) { return std::exp2(x); }, 1e-4},
+	    {"FP::Exp", -86.0f, 88.0f, true, [](double x) { return std::exp(x); }, 1e-5},
+	    {"LP::Exp", -86.0f, 88.0f, true, [](double x) { return std::exp(x); }, 1e-4},
+	    {"FP::Log2", 1e-30f, 1e30f, false, [](double x) { return std::log2(x); }, 2e-4},
+	    {"LP::Log2", 1e-30f, 1e30f, false, [](double x) { return std::log2(x); }, 1e-2},
+	    {"FP::Log", 1e-30f, 1e30f, false, [](double x) { return std::log(x); }, 1.5e-4},
+	    {"LP::Log", 1e-30f, 1e30f, false, [](double x) { return std::log(x); }, 1e-2},
 	};
 	SBuffer in(kChunk, 0), out(kChunk, 0);
 	for (const SSweep& s : kSweeps)
@@ -242,7 +225,8 @@ TEST(MathsSimdExpLog, AccuracySweep)
 		std::mt19937 rng(99);
 		// logarithms: log-uniform inputs, so every exponent gets its share
 		const bool logUniform = !s.m_Relative;
-		std::uniform_real_distribution<float> d(logUniform ? std::log2(s.m_Lo) : s.m_Lo, logUniform ? std::log2(s.m_Hi) : s.m_Hi);
+		std::uniform_real_distribution<float> d(logUniform ? std::log2(s.m_Lo) : s.m_Lo,
+		                                        logUniform ? std::log2(s.m_Hi) : s.m_Hi);
 		double maxErr = 0, worstIn = 0;
 		for (u32 done = 0; done < kSamples; done += kChunk)
 		{
@@ -259,8 +243,8 @@ TEST(MathsSimdExpLog, AccuracySweep)
 					maxErr = err, worstIn = in.m_Data[i];
 			}
 		}
-		printf("%-10s max %s error %.3g (at %.9g), bound %.3g\n", s.m_Name, s.m_Relative ? "relative" : "absolute", maxErr,
-			   worstIn, s.m_Bound);
+		printf("%-10s max %s error %.3g (at %.9g), bound %.3g\n", s.m_Name, s.m_Relative ? "relative" : "absolute",
+		       maxErr, worstIn, s.m_Bound);
 		EXPECT_LE(maxErr, s.m_Bound) << s.m_Name << " at " << worstIn;
 	}
 }
@@ -279,8 +263,8 @@ TEST(MathsSimdExpLog, PowAccuracySweep)
 			for (u32 i = 0; i < kChunk; ++i)
 				xs.m_Data[i] = dx(rng), ys.m_Data[i] = dy(rng);
 			typedef void (*FnPow)(const float*, const float*, float*, u32);
-			(full ? static_cast<FnPow>(FP::PowStream_Aligned16) : static_cast<FnPow>(LP::PowStream_Aligned16))(
-				xs.m_Data, ys.m_Data, out.m_Data, kChunk);
+			(full ? static_cast<FnPow>(FP::PowStream_Aligned16)
+			      : static_cast<FnPow>(LP::PowStream_Aligned16))(xs.m_Data, ys.m_Data, out.m_Data, kChunk);
 			for (u32 i = 0; i < kChunk; ++i)
 			{
 				const double ref = std::pow((double)xs.m_Data[i], (double)ys.m_Data[i]);
@@ -288,7 +272,8 @@ TEST(MathsSimdExpLog, PowAccuracySweep)
 			}
 		}
 		const double bound = full ? 3e-3 : 6e-2;
-		printf("%s Pow max relative error %.3g over x in [0.01, 100], y in [-8, 8], bound %.3g\n", full ? "FP" : "LP", maxErr, bound);
+		printf("%s Pow max relative error %.3g over x in [0.01, 100], y in [-8, 8], bound %.3g\n", full ? "FP" : "LP",
+		       maxErr, bound);
 		EXPECT_LE(maxErr, bound);
 	}
 }

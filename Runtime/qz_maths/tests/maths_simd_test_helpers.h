@@ -50,8 +50,8 @@ namespace QuarzelFX
 		inline std::vector<float> Inputs(u32 count, const std::function<float(std::mt19937&)>& draw, u32 seed = 1)
 		{
 			static const u32 kSpecials[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x80400000u, 0x7F800000u,
-											0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x3F800000u, 0xBF800000u,
-											0x40000000u, 0x3F000000u, 0x7F7FFFFFu, 0xFF7FFFFFu, 0x4B000000u};
+			                                0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x3F800000u, 0xBF800000u,
+			                                0x40000000u, 0x3F000000u, 0x7F7FFFFFu, 0xFF7FFFFFu, 0x4B000000u};
 			std::vector<float> v;
 			std::mt19937 rng(seed);
 			for (u32 i = 0; i < count; ++i)
@@ -84,8 +84,8 @@ namespace QuarzelFX
 				{
 					++failures;
 					ADD_FAILURE() << what << " element " << i << ": want " << std::hex << Bits(want[i]) << " got "
-								  << Bits(got[i]);
+					              << Bits(got[i]);
 				}
 		}
-	}
-}
+	} // namespace TestSimd
+} // namespace QuarzelFX

@@ -11,5 +11,5 @@ namespace QuarzelFX
 		constexpr u32 kBatteryOps = 19;
 		void RunBatterySse41(const u32* in, u32 count, u32* out);
 		void RunBatterySse2(const u32* in, u32 count, u32* out);
-	}
-}
+	} // namespace TestBattery
+} // namespace QuarzelFX

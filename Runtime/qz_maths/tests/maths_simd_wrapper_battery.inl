@@ -12,25 +12,40 @@ void QZ_BATTERY_FN(const u32* in, u32 count, u32* out)
 		const Float4 b = Float4::LoadUnaligned(in + i + 4);
 		const Float4 small = a * Float4(0.0001f); // brings more lanes into the range of integers
 		const Float4 results[] = {
-			Floor(a),
-			Ceil(a),
-			Truncate(a),
-			Floor(small),
-			Ceil(small),
-			Truncate(small),
-			a.FloatToInt_Floor(),
-			a.FloatToInt_Ceil(),
-			IntMul(a, b),
-			IntMulHi(a, b),
-			IntMin(a, b),
-			IntMax(a, b),
-			Float4(Isa::BlendV(a, b, b)),
-			Dot3Broadcasted(a, b),
-			DotBroadcasted(a, b),
-			Dot3Broadcasted(small, b),
-			[&] { Float4 r = a; r.SetY(b.x()); return r; }(),
-			[&] { Float4 r = a; r.SetZ(b.y()); return r; }(),
-			[&] { Float4 r = a; r.SetW(b.z()); return r; }(),
+		    Floor(a),
+		    Ceil(a),
+		    Truncate(a),
+		    Floor(small),
+		    Ceil(small),
+		    Truncate(small),
+		    a.FloatToInt_Floor(),
+		    a.FloatToInt_Ceil(),
+		    IntMul(a, b),
+		    IntMulHi(a, b),
+		    IntMin(a, b),
+		    IntMax(a, b),
+		    Float4(Isa::BlendV(a, b, b)),
+		    Dot3Broadcasted(a, b),
+		    DotBroadcasted(a, b),
+		    Dot3Broadcasted(small, b),
+		    [&]
+		    {
+			    Float4 r = a;
+			    r.SetY(b.x());
+			    return r;
+		    }(),
+		    [&]
+		    {
+			    Float4 r = a;
+			    r.SetZ(b.y());
+			    return r;
+		    }(),
+		    [&]
+		    {
+			    Float4 r = a;
+			    r.SetW(b.z());
+			    return r;
+		    }(),
 		};
 		static_assert(sizeof(results) / sizeof(results[0]) == kBatteryOps, "battery size");
 		for (u32 k = 0; k < kBatteryOps; ++k)

@@ -37,12 +37,11 @@ namespace
 	// 2^23 boundaries, infinities, NaNs, plus random patterns.
 	std::vector<u32> SampledPatterns(u32 randomCount)
 	{
-		std::vector<u32> v = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x3F000000u, 0xBF000000u,
-							  0x3F800000u, 0xBF800000u, 0x3FC00000u, 0xBFC00000u, 0x4AFFFFFFu, 0xCAFFFFFFu,
-							  0x4B000000u, 0xCB000000u, 0x4B000001u, 0x4EFFFFFFu, 0x4F000000u, 0xCF000000u,
-							  0xCF000001u, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00001u, 0x7F800001u,
-							  0x3EFFFFFFu, 0xBEFFFFFFu, 0x3F7FFFFFu, 0xBF7FFFFFu, 0x40490FDBu, 0xC0490FDBu,
-							  0x7F7FFFFFu, 0xFF7FFFFFu};
+		std::vector<u32> v = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x3F000000u, 0xBF000000u, 0x3F800000u,
+		                      0xBF800000u, 0x3FC00000u, 0xBFC00000u, 0x4AFFFFFFu, 0xCAFFFFFFu, 0x4B000000u, 0xCB000000u,
+		                      0x4B000001u, 0x4EFFFFFFu, 0x4F000000u, 0xCF000000u, 0xCF000001u, 0x7F800000u, 0xFF800000u,
+		                      0x7FC00000u, 0xFFC00001u, 0x7F800001u, 0x3EFFFFFFu, 0xBEFFFFFFu, 0x3F7FFFFFu, 0xBF7FFFFFu,
+		                      0x40490FDBu, 0xC0490FDBu, 0x7F7FFFFFu, 0xFF7FFFFFu};
 		std::mt19937 rng(1234);
 		for (u32 i = 0; i < randomCount; ++i)
 			v.push_back(rng());
@@ -50,7 +49,7 @@ namespace
 			v.push_back(rng());
 		return v;
 	}
-}
+} // namespace
 
 TEST(MathsSimdWrappers, ConstantBitsMatchTheirValues)
 {
@@ -60,20 +59,20 @@ TEST(MathsSimdWrappers, ConstantBitsMatchTheirValues)
 		float m_Value;
 	};
 	const SCase kCases[] = {
-		{&Constants::_Constant_Fp32_OneOver_255, 1.0f / 255.0f},
-		{&Constants::_Constant_Fp32_OneOver_127, 1.0f / 127.0f},
-		{&Constants::_Constant_Fp32_OneOver_127_5, 1.0f / 127.5f},
-		{&Constants::_Constant_Fp32_OneOver_65535, 1.0f / 65535.0f},
-		{&Constants::_Constant_Fp32_OneOver_32767_5, 1.0f / 32767.5f},
-		{&Constants::_Constant_Fp32_HalfPi, (float)(M_PI / 2)},
-		{&Constants::_Constant_Fp32_Pi, (float)M_PI},
-		{&Constants::_Constant_Fp32_TwoPi, (float)(2 * M_PI)},
-		{&Constants::_Constant_Fp32_OneOver_TwoPi, (float)(1 / (2 * M_PI))},
-		{&Constants::_Constant_Fp32_TwoExp23, 8388608.0f},
-		{&Constants::_Constant_Fp32_TwoExp24, 16777216.0f},
-		{&Constants::_Constant_Fp32_025_025_025_025, 0.25f},
-		{&Constants::_Constant_Fp32_m1_m1_m1_m1, -1.0f},
-		{&Constants::_Constant_Infinity, std::numeric_limits<float>::infinity()},
+	    {&Constants::_Constant_Fp32_OneOver_255, 1.0f / 255.0f},
+	    {&Constants::_Constant_Fp32_OneOver_127, 1.0f / 127.0f},
+	    {&Constants::_Constant_Fp32_OneOver_127_5, 1.0f / 127.5f},
+	    {&Constants::_Constant_Fp32_OneOver_65535, 1.0f / 65535.0f},
+	    {&Constants::_Constant_Fp32_OneOver_32767_5, 1.0f / 32767.5f},
+	    {&Constants::_Constant_Fp32_HalfPi, (float)(M_PI / 2)},
+	    {&Constants::_Constant_Fp32_Pi, (float)M_PI},
+	    {&Constants::_Constant_Fp32_TwoPi, (float)(2 * M_PI)},
+	    {&Constants::_Constant_Fp32_OneOver_TwoPi, (float)(1 / (2 * M_PI))},
+	    {&Constants::_Constant_Fp32_TwoExp23, 8388608.0f},
+	    {&Constants::_Constant_Fp32_TwoExp24, 16777216.0f},
+	    {&Constants::_Constant_Fp32_025_025_025_025, 0.25f},
+	    {&Constants::_Constant_Fp32_m1_m1_m1_m1, -1.0f},
+	    {&Constants::_Constant_Infinity, std::numeric_limits<float>::infinity()},
 	};
 	for (const SCase& c : kCases)
 	{
@@ -110,7 +109,7 @@ TEST(MathsSimdWrappers, Sse2ReplacementsMatchSse41)
 			++mismatches;
 			const size_t op = i / (count / 2), idx = i % (count / 2);
 			ADD_FAILURE() << "op " << op << " block lane " << idx << ": sse41 " << std::hex << a[i] << " sse2 " << b[i]
-						  << " input " << in[(idx / 4) * 8 + idx % 4] << " / " << in[(idx / 4) * 8 + 4 + idx % 4];
+			              << " input " << in[(idx / 4) * 8 + idx % 4] << " / " << in[(idx / 4) * 8 + 4 + idx % 4];
 		}
 	}
 }
@@ -184,11 +183,17 @@ TEST(MathsSimdWrappers, FuzzyUlpComparison)
 		bool m_Equal;
 	};
 	const SCase kCases[] = {
-		{0x3F800000u, 0x3F800001u, 1, true},  {0x3F800000u, 0x3F800002u, 1, false},
-		{0x3F800000u, 0x3F800000u, 0, true},  {0x00000000u, 0x80000000u, 0, true},
-		{0x00000001u, 0x80000001u, 2, true},  {0x00000001u, 0x80000001u, 1, false},
-		{0x7FC00000u, 0x7FC00000u, 100, false}, {0x7F7FFFFFu, 0x7F800000u, 1, true},
-		{0xBF800000u, 0x3F800000u, 0x7EFFFFFFu, false}, {0xBF800000u, 0x3F800000u, 0x7F000000u, true}, {0xBF800001u, 0xBF800000u, 1, true},
+	    {0x3F800000u, 0x3F800001u, 1, true},
+	    {0x3F800000u, 0x3F800002u, 1, false},
+	    {0x3F800000u, 0x3F800000u, 0, true},
+	    {0x00000000u, 0x80000000u, 0, true},
+	    {0x00000001u, 0x80000001u, 2, true},
+	    {0x00000001u, 0x80000001u, 1, false},
+	    {0x7FC00000u, 0x7FC00000u, 100, false},
+	    {0x7F7FFFFFu, 0x7F800000u, 1, true},
+	    {0xBF800000u, 0x3F800000u, 0x7EFFFFFFu, false},
+	    {0xBF800000u, 0x3F800000u, 0x7F000000u, true},
+	    {0xBF800001u, 0xBF800000u, 1, true},
 	};
 	for (const SCase& c : kCases)
 	{

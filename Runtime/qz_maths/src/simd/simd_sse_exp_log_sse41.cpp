@@ -21,9 +21,9 @@ namespace QuarzelFX
 			{
 				static QZ_FORCEINLINE Float4 Exp2Poly(Float4 f)
 				{
-					Float4 u = f * K(0x3AF61905u) + K(0x3C134806u); // c5, c4
+					Float4 u = f * K(0x3AF61905u) + K(0x3C134806u);       // c5, c4
 					const Float4 v = f * K(0x3D64AA23u) + K(0x3E75EAD4u); // c3, c2
-					const Float4 a = f * K(0x3F31727Bu) + Float4::One(); // c1
+					const Float4 a = f * K(0x3F31727Bu) + Float4::One();  // c1
 					const Float4 f2 = f * f;
 					u = u * f2 + v;
 					u = u * f2;
@@ -32,8 +32,8 @@ namespace QuarzelFX
 				static QZ_FORCEINLINE Float4 Log2Poly(Float4 f, Float4 e)
 				{
 					Float4 p = K(0xBDA83426u) * f + K(0x3EA472E2u); // k4, k3
-					p = p * f + K(0xBF2D8341u);                    // k2
-					p = p * f + K(0x3FB8282Au);                    // k1
+					p = p * f + K(0xBF2D8341u);                     // k2
+					p = p * f + K(0x3FB8282Au);                     // k1
 					return p * f + e;
 				}
 			};
@@ -53,8 +53,7 @@ namespace QuarzelFX
 				}
 			};
 
-			template <typename P>
-			QZ_FORCEINLINE Float4 Exp2Impl(Float4 x)
+			template <typename P> QZ_FORCEINLINE Float4 Exp2Impl(Float4 x)
 			{
 				x = Max(Min(x, K(0x4300FFFFu)), K(0xC2FDFFFFu)); // NaN -> upper bound
 				const Float4 n = Floor(x);
@@ -63,11 +62,11 @@ namespace QuarzelFX
 				return P::Exp2Poly(f) * Float4(e);
 			}
 
-			template <typename P>
-			QZ_FORCEINLINE Float4 Log2Impl(Float4 x)
+			template <typename P> QZ_FORCEINLINE Float4 Log2Impl(Float4 x)
 			{
 				const __m128i u = x.Int();
-				const __m128i ei = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127));
+				const __m128i ei =
+				    _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127));
 				const Float4 e = _mm_cvtepi32_ps(ei);
 				const Float4 m(_mm_or_si128(_mm_and_si128(u, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
 				return P::Log2Poly(m - Float4::One(), e);
@@ -76,8 +75,11 @@ namespace QuarzelFX
 			QZ_FORCEINLINE Float4 Log2E() { return K(0x3FB8AA3Bu); }
 			QZ_FORCEINLINE Float4 Ln2() { return K(0x3F317218u); }
 			// Lanes 1 to 3 cleared (the one-value results of the logarithms).
-			QZ_FORCEINLINE Scalar Lane0(Float4 v) { return Scalar(_mm_and_ps(v, Load4(Constants::_Constant_U32_FFFF_0000_0000_0000))); }
-		}
+			QZ_FORCEINLINE Scalar Lane0(Float4 v)
+			{
+				return Scalar(_mm_and_ps(v, Load4(Constants::_Constant_U32_FFFF_0000_0000_0000)));
+			}
+		} // namespace
 
 #define QZ_SIMD_EXP_LOG_BODY(Policy)                                                                                   \
 	namespace                                                                                                          \
@@ -94,8 +96,14 @@ namespace QuarzelFX
 		};                                                                                                             \
 		struct SFnFpPow                                                                                                \
 		{                                                                                                              \
-			static QZ_FORCEINLINE Float4 Exec(Float4 x, Float4 y) { return Exp2Impl<Policy>(Log2Impl<Policy>(x) * y); } \
-			static QZ_FORCEINLINE Scalar Exec(Scalar x, Scalar y) { return Scalar(Exec(Float4(x), Float4(y)).m_Value); } \
+			static QZ_FORCEINLINE Float4 Exec(Float4 x, Float4 y)                                                      \
+			{                                                                                                          \
+				return Exp2Impl<Policy>(Log2Impl<Policy>(x) * y);                                                      \
+			}                                                                                                          \
+			static QZ_FORCEINLINE Scalar Exec(Scalar x, Scalar y)                                                      \
+			{                                                                                                          \
+				return Scalar(Exec(Float4(x), Float4(y)).m_Value);                                                     \
+			}                                                                                                          \
 		};                                                                                                             \
 		struct SFnFpLog2                                                                                               \
 		{                                                                                                              \
@@ -148,16 +156,9 @@ namespace QuarzelFX
 	}                                                                                                                  \
 	void Log2Stream_Aligned16(const float* src, float* dst, u32 count)                                                 \
 	{                                                                                                                  \
-		QZ_ASSERT_ALIGNED16(src);                                                                                      \
-		QZ_ASSERT_ALIGNED16(dst);                                                                                      \
-		TUnrollerBase<SFnFpLog2>::_ExecFunctionStream_1_Aligned4<float>(dst, src, count);                              \
+		RunStreamAligned16<SFnFpLog2>(src, dst, count);                                                                \
 	}                                                                                                                  \
-	void LogStream_Aligned16(const float* src, float* dst, u32 count)                                                  \
-	{                                                                                                                  \
-		QZ_ASSERT_ALIGNED16(src);                                                                                      \
-		QZ_ASSERT_ALIGNED16(dst);                                                                                      \
-		TUnrollerBase<SFnFpLog>::_ExecFunctionStream_1_Aligned4<float>(dst, src, count);                               \
-	}
+	void LogStream_Aligned16(const float* src, float* dst, u32 count) { RunStreamAligned16<SFnFpLog>(src, dst, count); }
 
 		namespace FullPrecision
 		{
@@ -168,5 +169,5 @@ namespace QuarzelFX
 			QZ_SIMD_EXP_LOG_BODY(SExpLogLow)
 		}
 #undef QZ_SIMD_EXP_LOG_BODY
-	}
-}
+	} // namespace SIMD_SSE
+} // namespace QuarzelFX

@@ -27,12 +27,11 @@ namespace QuarzelFX
 			QZ_FORCEINLINE u8* At(void* p, sreg offset) { return static_cast<u8*>(p) + offset; }
 			QZ_FORCEINLINE __m128i I(__m128 v) { return _mm_castps_si128(v); }
 			QZ_FORCEINLINE __m128 F(__m128i v) { return _mm_castsi128_ps(v); }
-			template <int A, int B, int C, int D>
-			QZ_FORCEINLINE __m128 Swizzle(__m128 v)
+			template <int A, int B, int C, int D> QZ_FORCEINLINE __m128 Swizzle(__m128 v)
 			{
 				return _mm_shuffle_ps(v, v, _MM_SHUFFLE(D, C, B, A));
 			}
-		}
+		} // namespace Internal
 
 		//--------------------------------------------------------------------
 		// One float in lane 0; the other lanes carry no meaning.
@@ -66,7 +65,8 @@ namespace QuarzelFX
 			QZ_FORCEINLINE void StoreScalar(void* p, sreg offset = 0) const { StoreUnaligned(p, offset); }
 			QZ_FORCEINLINE void StreamScalar(void* p, sreg offset = 0) const
 			{
-				_mm_stream_si32(reinterpret_cast<int*>(Internal::At(p, offset)), _mm_cvtsi128_si32(Internal::I(m_Value)));
+				_mm_stream_si32(reinterpret_cast<int*>(Internal::At(p, offset)),
+				                _mm_cvtsi128_si32(Internal::I(m_Value)));
 			}
 
 			QZ_FORCEINLINE float AsFloat() const { return _mm_cvtss_f32(m_Value); }
@@ -80,7 +80,10 @@ namespace QuarzelFX
 			// Broadcast lane 0 to the four lanes.
 			QZ_FORCEINLINE __m128 Broadcast() const { return _mm_shuffle_ps(m_Value, m_Value, 0); }
 
-			QZ_FORCEINLINE Scalar operator-() const { return _mm_xor_ps(m_Value, Load4(Constants::_Constant_Fp32_SignMasks)); }
+			QZ_FORCEINLINE Scalar operator-() const
+			{
+				return _mm_xor_ps(m_Value, Load4(Constants::_Constant_Fp32_SignMasks));
+			}
 			QZ_FORCEINLINE Scalar operator+(Scalar o) const { return _mm_add_ss(m_Value, o.m_Value); }
 			QZ_FORCEINLINE Scalar operator-(Scalar o) const { return _mm_sub_ss(m_Value, o.m_Value); }
 			QZ_FORCEINLINE Scalar operator*(Scalar o) const { return _mm_mul_ss(m_Value, o.m_Value); }
@@ -99,10 +102,7 @@ namespace QuarzelFX
 			QZ_FORCEINLINE bool operator<=(Scalar o) const { return _mm_comile_ss(m_Value, o.m_Value) != 0; }
 			QZ_FORCEINLINE bool operator>(Scalar o) const { return _mm_comigt_ss(m_Value, o.m_Value) != 0; }
 			QZ_FORCEINLINE bool operator>=(Scalar o) const { return _mm_comige_ss(m_Value, o.m_Value) != 0; }
-			QZ_FORCEINLINE bool IsFinite() const
-			{
-				return (AsUint() & 0x7F800000u) != 0x7F800000u;
-			}
+			QZ_FORCEINLINE bool IsFinite() const { return (AsUint() & 0x7F800000u) != 0x7F800000u; }
 		};
 
 		//--------------------------------------------------------------------
@@ -131,7 +131,10 @@ namespace QuarzelFX
 			QZ_FORCEINLINE void SetOne() { m_Value = One(); }
 			QZ_FORCEINLINE void SetNegOne() { m_Value = NegOne(); }
 			static QZ_FORCEINLINE Float4 FromInt(s32 all) { return Float4(_mm_set1_epi32(all)); }
-			static QZ_FORCEINLINE Float4 FromInt(s32 x, s32 y, s32 z, s32 w) { return Float4(_mm_setr_epi32(x, y, z, w)); }
+			static QZ_FORCEINLINE Float4 FromInt(s32 x, s32 y, s32 z, s32 w)
+			{
+				return Float4(_mm_setr_epi32(x, y, z, w));
+			}
 			static QZ_FORCEINLINE Float4 FromInt16(s16 a0, s16 a1, s16 a2, s16 a3, s16 a4, s16 a5, s16 a6, s16 a7)
 			{
 				return Float4(_mm_setr_epi16(a0, a1, a2, a3, a4, a5, a6, a7));
@@ -316,31 +319,44 @@ namespace QuarzelFX
 			QZ_FORCEINLINE void SetY(float f) { m_Value = Isa::InsertLane<1>(m_Value, _mm_set_ss(f)); }
 			QZ_FORCEINLINE void SetZ(float f) { m_Value = Isa::InsertLane<2>(m_Value, _mm_set_ss(f)); }
 			QZ_FORCEINLINE void SetW(float f) { m_Value = Isa::InsertLane<3>(m_Value, _mm_set_ss(f)); }
-			QZ_FORCEINLINE void ClearX() { m_Value = _mm_andnot_ps(Load4(Constants::_Constant_U32_FFFF_0000_0000_0000), m_Value); }
-			QZ_FORCEINLINE void ClearY() { m_Value = _mm_andnot_ps(Load4(Constants::_Constant_U32_0000_FFFF_0000_0000), m_Value); }
-			QZ_FORCEINLINE void ClearZ() { m_Value = _mm_andnot_ps(Load4(Constants::_Constant_U32_0000_0000_FFFF_0000), m_Value); }
-			QZ_FORCEINLINE void ClearW() { m_Value = _mm_and_ps(m_Value, Load4(Constants::_Constant_U32_FFFF_FFFF_FFFF_0000)); }
+			QZ_FORCEINLINE void ClearX()
+			{
+				m_Value = _mm_andnot_ps(Load4(Constants::_Constant_U32_FFFF_0000_0000_0000), m_Value);
+			}
+			QZ_FORCEINLINE void ClearY()
+			{
+				m_Value = _mm_andnot_ps(Load4(Constants::_Constant_U32_0000_FFFF_0000_0000), m_Value);
+			}
+			QZ_FORCEINLINE void ClearZ()
+			{
+				m_Value = _mm_andnot_ps(Load4(Constants::_Constant_U32_0000_0000_FFFF_0000), m_Value);
+			}
+			QZ_FORCEINLINE void ClearW()
+			{
+				m_Value = _mm_and_ps(m_Value, Load4(Constants::_Constant_U32_FFFF_FFFF_FFFF_0000));
+			}
 
 			// Lane moves: Rotl gives (y, z, w, x), Rotr (w, x, y, z). SmearLeft<N> moves lane
 			// i + N to lane i and repeats w in the lanes it empties; SmearRight<N> moves lane i
 			// to lane i + N and repeats x.
 			QZ_FORCEINLINE Float4 Rotl() const { return Internal::Swizzle<1, 2, 3, 0>(m_Value); }
 			QZ_FORCEINLINE Float4 Rotr() const { return Internal::Swizzle<3, 0, 1, 2>(m_Value); }
-			template <int N>
-			QZ_FORCEINLINE Float4 SmearLeft() const
+			template <int N> QZ_FORCEINLINE Float4 SmearLeft() const
 			{
 				static_assert(N >= 0 && N <= 3, "lane count");
 				return Internal::Swizzle<(N < 3 ? N : 3), (N + 1 < 3 ? N + 1 : 3), (N + 2 < 3 ? N + 2 : 3), 3>(m_Value);
 			}
-			template <int N>
-			QZ_FORCEINLINE Float4 SmearRight() const
+			template <int N> QZ_FORCEINLINE Float4 SmearRight() const
 			{
 				static_assert(N >= 0 && N <= 3, "lane count");
 				return Internal::Swizzle<0, (1 - N > 0 ? 1 - N : 0), (2 - N > 0 ? 2 - N : 0), 3 - N>(m_Value);
 			}
 
 			// Float arithmetic
-			QZ_FORCEINLINE Float4 operator-() const { return _mm_xor_ps(m_Value, Load4(Constants::_Constant_Fp32_SignMasks)); }
+			QZ_FORCEINLINE Float4 operator-() const
+			{
+				return _mm_xor_ps(m_Value, Load4(Constants::_Constant_Fp32_SignMasks));
+			}
 			QZ_FORCEINLINE Float4 operator+(Float4 o) const { return _mm_add_ps(m_Value, o.m_Value); }
 			QZ_FORCEINLINE Float4 operator-(Float4 o) const { return _mm_sub_ps(m_Value, o.m_Value); }
 			QZ_FORCEINLINE Float4 operator*(Float4 o) const { return _mm_mul_ps(m_Value, o.m_Value); }
@@ -353,14 +369,10 @@ namespace QuarzelFX
 			QZ_FORCEINLINE Float4 operator-(float o) const { return *this - Float4(o); }
 			QZ_FORCEINLINE Float4 operator*(float o) const { return *this * Float4(o); }
 			QZ_FORCEINLINE Float4 operator/(float o) const { return *this / Float4(o); }
-			template <typename T>
-			QZ_FORCEINLINE Float4& operator+=(T o) { return *this = *this + o; }
-			template <typename T>
-			QZ_FORCEINLINE Float4& operator-=(T o) { return *this = *this - o; }
-			template <typename T>
-			QZ_FORCEINLINE Float4& operator*=(T o) { return *this = *this * o; }
-			template <typename T>
-			QZ_FORCEINLINE Float4& operator/=(T o) { return *this = *this / o; }
+			template <typename T> QZ_FORCEINLINE Float4& operator+=(T o) { return *this = *this + o; }
+			template <typename T> QZ_FORCEINLINE Float4& operator-=(T o) { return *this = *this - o; }
+			template <typename T> QZ_FORCEINLINE Float4& operator*=(T o) { return *this = *this * o; }
+			template <typename T> QZ_FORCEINLINE Float4& operator/=(T o) { return *this = *this / o; }
 
 			// Bitwise
 			QZ_FORCEINLINE Float4 operator|(Float4 o) const { return _mm_or_ps(m_Value, o.m_Value); }
@@ -372,12 +384,30 @@ namespace QuarzelFX
 			QZ_FORCEINLINE Float4& operator^=(Float4 o) { return *this = *this ^ o; }
 
 			// Whole-register comparisons: true when the comparison holds in every lane.
-			QZ_FORCEINLINE bool operator==(Float4 o) const { return _mm_movemask_ps(_mm_cmpeq_ps(m_Value, o.m_Value)) == 0xF; }
-			QZ_FORCEINLINE bool operator!=(Float4 o) const { return _mm_movemask_ps(_mm_cmpneq_ps(m_Value, o.m_Value)) == 0xF; }
-			QZ_FORCEINLINE bool operator<(Float4 o) const { return _mm_movemask_ps(_mm_cmplt_ps(m_Value, o.m_Value)) == 0xF; }
-			QZ_FORCEINLINE bool operator<=(Float4 o) const { return _mm_movemask_ps(_mm_cmple_ps(m_Value, o.m_Value)) == 0xF; }
-			QZ_FORCEINLINE bool operator>(Float4 o) const { return _mm_movemask_ps(_mm_cmpgt_ps(m_Value, o.m_Value)) == 0xF; }
-			QZ_FORCEINLINE bool operator>=(Float4 o) const { return _mm_movemask_ps(_mm_cmpge_ps(m_Value, o.m_Value)) == 0xF; }
+			QZ_FORCEINLINE bool operator==(Float4 o) const
+			{
+				return _mm_movemask_ps(_mm_cmpeq_ps(m_Value, o.m_Value)) == 0xF;
+			}
+			QZ_FORCEINLINE bool operator!=(Float4 o) const
+			{
+				return _mm_movemask_ps(_mm_cmpneq_ps(m_Value, o.m_Value)) == 0xF;
+			}
+			QZ_FORCEINLINE bool operator<(Float4 o) const
+			{
+				return _mm_movemask_ps(_mm_cmplt_ps(m_Value, o.m_Value)) == 0xF;
+			}
+			QZ_FORCEINLINE bool operator<=(Float4 o) const
+			{
+				return _mm_movemask_ps(_mm_cmple_ps(m_Value, o.m_Value)) == 0xF;
+			}
+			QZ_FORCEINLINE bool operator>(Float4 o) const
+			{
+				return _mm_movemask_ps(_mm_cmpgt_ps(m_Value, o.m_Value)) == 0xF;
+			}
+			QZ_FORCEINLINE bool operator>=(Float4 o) const
+			{
+				return _mm_movemask_ps(_mm_cmpge_ps(m_Value, o.m_Value)) == 0xF;
+			}
 			QZ_FORCEINLINE bool IsFinite() const
 			{
 				const __m128i e = _mm_and_si128(Int(), _mm_set1_epi32(0x7F800000));
@@ -430,27 +460,37 @@ namespace QuarzelFX
 		// Bitwise: AndNot keeps the bits of a that are clear in b.
 		QZ_FORCEINLINE Float4 Bitwise_AndNot(Float4 a, Float4 b) { return _mm_andnot_ps(b, a); }
 		QZ_FORCEINLINE Float4 Bitwise_Nor(Float4 a, Float4 b) { return ~(a | b); }
-		QZ_FORCEINLINE Float4 ShiftLeft(Float4 a, int n) { return Float4(_mm_sll_epi32(a.Int(), _mm_cvtsi32_si128(n))); }
-		QZ_FORCEINLINE Float4 ShiftRight(Float4 a, int n) { return Float4(_mm_srl_epi32(a.Int(), _mm_cvtsi32_si128(n))); }
-		QZ_FORCEINLINE Float4 ShiftRightSigned(Float4 a, int n) { return Float4(_mm_sra_epi32(a.Int(), _mm_cvtsi32_si128(n))); }
+		QZ_FORCEINLINE Float4 ShiftLeft(Float4 a, int n)
+		{
+			return Float4(_mm_sll_epi32(a.Int(), _mm_cvtsi32_si128(n)));
+		}
+		QZ_FORCEINLINE Float4 ShiftRight(Float4 a, int n)
+		{
+			return Float4(_mm_srl_epi32(a.Int(), _mm_cvtsi32_si128(n)));
+		}
+		QZ_FORCEINLINE Float4 ShiftRightSigned(Float4 a, int n)
+		{
+			return Float4(_mm_sra_epi32(a.Int(), _mm_cvtsi32_si128(n)));
+		}
 		namespace Internal
 		{
 			// Per-lane counts (taken modulo nothing: counts above 31 give 0, or the sign for arithmetic shifts).
-			template <typename FnShift>
-			QZ_FORCEINLINE Float4 ShiftPerLane(Float4 a, Float4 counts, FnShift shift)
+			template <typename FnShift> QZ_FORCEINLINE Float4 ShiftPerLane(Float4 a, Float4 counts, FnShift shift)
 			{
 				const __m128i c = counts.Int();
 				const __m128i r0 = shift(a.Int(), _mm_cvtsi32_si128(_mm_cvtsi128_si32(c)));
 				const __m128i r1 = shift(a.Int(), _mm_cvtsi32_si128(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1))));
 				const __m128i r2 = shift(a.Int(), _mm_cvtsi32_si128(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 2))));
 				const __m128i r3 = shift(a.Int(), _mm_cvtsi32_si128(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 3))));
-				const __m128i r01 = _mm_unpacklo_epi64(r0, r1);             // r0.x r0.y r1.x r1.y
-				const __m128i r23 = _mm_unpackhi_epi64(r2, r3);             // r2.z r2.w r3.z r3.w
-				const __m128 x_y = _mm_shuffle_ps(Internal::F(r01), Internal::F(r01), _MM_SHUFFLE(3, 0, 3, 0)); // r0.x r1.y
-				const __m128 z_w = _mm_shuffle_ps(Internal::F(r23), Internal::F(r23), _MM_SHUFFLE(3, 0, 3, 0)); // r2.z r3.w
+				const __m128i r01 = _mm_unpacklo_epi64(r0, r1); // r0.x r0.y r1.x r1.y
+				const __m128i r23 = _mm_unpackhi_epi64(r2, r3); // r2.z r2.w r3.z r3.w
+				const __m128 x_y =
+				    _mm_shuffle_ps(Internal::F(r01), Internal::F(r01), _MM_SHUFFLE(3, 0, 3, 0)); // r0.x r1.y
+				const __m128 z_w =
+				    _mm_shuffle_ps(Internal::F(r23), Internal::F(r23), _MM_SHUFFLE(3, 0, 3, 0)); // r2.z r3.w
 				return _mm_shuffle_ps(x_y, z_w, _MM_SHUFFLE(1, 0, 1, 0));
 			}
-		}
+		} // namespace Internal
 		QZ_FORCEINLINE Float4 ShiftLeft(Float4 a, Float4 counts)
 		{
 			return Internal::ShiftPerLane(a, counts, [](__m128i v, __m128i n) { return _mm_sll_epi32(v, n); });
@@ -502,7 +542,8 @@ namespace QuarzelFX
 		QZ_FORCEINLINE Float4 MaskFuzzyEqual_ULPs(Float4 a, Float4 b, Float4 ulps)
 		{
 			const __m128i sign = _mm_set1_epi32((int)0x80000000);
-			const auto ordered = [&](__m128i v) {
+			const auto ordered = [&](__m128i v)
+			{
 				const __m128i neg = _mm_srai_epi32(v, 31);
 				// negative: 0x80000000 - v (so -0.0 -> 0), positive: v
 				const __m128i flipped = _mm_sub_epi32(sign, v);
@@ -512,7 +553,8 @@ namespace QuarzelFX
 			const __m128i ib = ordered(b.Int());
 			// |ia - ib| in unsigned arithmetic, compared unsigned against ulps
 			const __m128i gt = _mm_cmpgt_epi32(ia, ib);
-			const __m128i d = _mm_or_si128(_mm_and_si128(gt, _mm_sub_epi32(ia, ib)), _mm_andnot_si128(gt, _mm_sub_epi32(ib, ia)));
+			const __m128i d =
+			    _mm_or_si128(_mm_and_si128(gt, _mm_sub_epi32(ia, ib)), _mm_andnot_si128(gt, _mm_sub_epi32(ib, ia)));
 			const __m128i within = _mm_cmpgt_epi32(_mm_xor_si128(d, sign), _mm_xor_si128(ulps.Int(), sign));
 			const __m128 ordered2 = _mm_cmpord_ps(a, b);
 			return _mm_andnot_ps(Internal::F(within), ordered2);
@@ -521,8 +563,14 @@ namespace QuarzelFX
 		{
 			return MaskFuzzyEqual_ULPs(a, b, Float4::FromInt((s32)ulps));
 		}
-		QZ_FORCEINLINE Float4 MaskFuzzyNotEqual_ULPs(Float4 a, Float4 b, Float4 ulps) { return ~MaskFuzzyEqual_ULPs(a, b, ulps); }
-		QZ_FORCEINLINE Float4 MaskFuzzyNotEqual_ULPs(Float4 a, Float4 b, u32 ulps) { return ~MaskFuzzyEqual_ULPs(a, b, ulps); }
+		QZ_FORCEINLINE Float4 MaskFuzzyNotEqual_ULPs(Float4 a, Float4 b, Float4 ulps)
+		{
+			return ~MaskFuzzyEqual_ULPs(a, b, ulps);
+		}
+		QZ_FORCEINLINE Float4 MaskFuzzyNotEqual_ULPs(Float4 a, Float4 b, u32 ulps)
+		{
+			return ~MaskFuzzyEqual_ULPs(a, b, ulps);
+		}
 
 		// Signs: CopySign takes the magnitude of a and the sign of b; OrSign sets the sign
 		// of a where b is negative; MulSign flips the sign of a where b is negative.
@@ -531,10 +579,22 @@ namespace QuarzelFX
 			const Float4 s = Load4(Constants::_Constant_Fp32_SignMasks);
 			return Abs(a) | (b & s);
 		}
-		QZ_FORCEINLINE Float4 OrSign(Float4 a, Float4 b) { return a | (b & Float4(Load4(Constants::_Constant_Fp32_SignMasks))); }
-		QZ_FORCEINLINE Float4 MulSign(Float4 a, Float4 b) { return a ^ (b & Float4(Load4(Constants::_Constant_Fp32_SignMasks))); }
-		QZ_FORCEINLINE Scalar CopySign(Scalar a, Scalar b) { return Scalar(CopySign(Float4(a.m_Value), Float4(b.m_Value)).m_Value); }
-		QZ_FORCEINLINE Scalar MulSign(Scalar a, Scalar b) { return Scalar(MulSign(Float4(a.m_Value), Float4(b.m_Value)).m_Value); }
+		QZ_FORCEINLINE Float4 OrSign(Float4 a, Float4 b)
+		{
+			return a | (b & Float4(Load4(Constants::_Constant_Fp32_SignMasks)));
+		}
+		QZ_FORCEINLINE Float4 MulSign(Float4 a, Float4 b)
+		{
+			return a ^ (b & Float4(Load4(Constants::_Constant_Fp32_SignMasks)));
+		}
+		QZ_FORCEINLINE Scalar CopySign(Scalar a, Scalar b)
+		{
+			return Scalar(CopySign(Float4(a.m_Value), Float4(b.m_Value)).m_Value);
+		}
+		QZ_FORCEINLINE Scalar MulSign(Scalar a, Scalar b)
+		{
+			return Scalar(MulSign(Float4(a.m_Value), Float4(b.m_Value)).m_Value);
+		}
 
 		// Horizontal reductions (the result in lane 0): sums are (x + y) + (z + w) and (x + y) + z.
 		QZ_FORCEINLINE Scalar HorizontalSum(Float4 a)
@@ -596,25 +656,29 @@ namespace QuarzelFX
 			Float4x4() = default;
 			QZ_FORCEINLINE Float4x4(Float4 x, Float4 y, Float4 z, Float4 w) : m_Rows{x, y, z, w} {}
 			QZ_FORCEINLINE explicit Float4x4(const CFloat4x4& m)
-				: m_Rows{Float4::LoadUnaligned(&m.m_Axes[0]), Float4::LoadUnaligned(&m.m_Axes[1]),
-						 Float4::LoadUnaligned(&m.m_Axes[2]), Float4::LoadUnaligned(&m.m_Axes[3])}
+			    : m_Rows{Float4::LoadUnaligned(&m.m_Axes[0]), Float4::LoadUnaligned(&m.m_Axes[1]),
+			             Float4::LoadUnaligned(&m.m_Axes[2]), Float4::LoadUnaligned(&m.m_Axes[3])}
 			{
 			}
 			// Sixteen floats, row after row (the layout of a float 4x4 matrix).
 			static QZ_FORCEINLINE Float4x4 LoadUnaligned(const float* rows)
 			{
 				return Float4x4(Float4::LoadUnaligned(rows), Float4::LoadUnaligned(rows + 4),
-								Float4::LoadUnaligned(rows + 8), Float4::LoadUnaligned(rows + 12));
+				                Float4::LoadUnaligned(rows + 8), Float4::LoadUnaligned(rows + 12));
 			}
-			static QZ_FORCEINLINE Float4x4 Zero() { return Float4x4(Float4::Zero(), Float4::Zero(), Float4::Zero(), Float4::Zero()); }
+			static QZ_FORCEINLINE Float4x4 Zero()
+			{
+				return Float4x4(Float4::Zero(), Float4::Zero(), Float4::Zero(), Float4::Zero());
+			}
 			static QZ_FORCEINLINE Float4x4 Identity()
 			{
-				return LoadUnaligned(reinterpret_cast<const float*>(Constants::_F32_1_0_0_0__0_1_0_0__0_0_1_0__0_0_0_1.m_Lanes));
+				return LoadUnaligned(
+				    reinterpret_cast<const float*>(Constants::_F32_1_0_0_0__0_1_0_0__0_0_1_0__0_0_0_1.m_Lanes));
 			}
 			QZ_FORCEINLINE void SetZero() { *this = Zero(); }
 			QZ_FORCEINLINE void SetIdentity() { *this = Identity(); }
 			QZ_FORCEINLINE Float4& operator[](int i) { return m_Rows[i]; }
 			QZ_FORCEINLINE const Float4& operator[](int i) const { return m_Rows[i]; }
 		};
-	}
-}
+	} // namespace SIMD_SSE
+} // namespace QuarzelFX

@@ -35,7 +35,10 @@ namespace QuarzelFX
 		constexpr SConstant4 MakeConstant4(u32 v) { return SConstant4{{v, v, v, v}}; }
 		constexpr SConstant8 MakeConstant8(u32 v) { return SConstant8{{v, v, v, v, v, v, v, v}}; }
 
-		QZ_FORCEINLINE __m128 Load4(const SConstant4& c) { return _mm_load_ps(reinterpret_cast<const float*>(c.m_Lanes)); }
+		QZ_FORCEINLINE __m128 Load4(const SConstant4& c)
+		{
+			return _mm_load_ps(reinterpret_cast<const float*>(c.m_Lanes));
+		}
 		QZ_FORCEINLINE __m128i Load4i(const SConstant4& c)
 		{
 			return _mm_load_si128(reinterpret_cast<const __m128i*>(c.m_Lanes));
@@ -74,11 +77,12 @@ namespace QuarzelFX
 			inline constexpr SConstant4 _Constant_Fp32_OneOver_TwoPi = MakeConstant4(0x3E22F983u);
 			inline constexpr SConstant4 _Constant_Infinity = MakeConstant4(0x7F800000u);
 			inline constexpr SConstant16 _F32_1_0_0_0__0_1_0_0__0_0_1_0__0_0_0_1 = {
-				{0x3F800000u, 0, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0, 0x3F800000u}};
+			    {0x3F800000u, 0, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0, 0x3F800000u, 0, 0, 0, 0, 0x3F800000u}};
 			inline constexpr SConstant16 _U32_F_0_0_0__0_F_0_0__0_0_F_0__0_0_0_F = {
-				{kAllOnes, 0, 0, 0, 0, kAllOnes, 0, 0, 0, 0, kAllOnes, 0, 0, 0, 0, kAllOnes}};
+			    {kAllOnes, 0, 0, 0, 0, kAllOnes, 0, 0, 0, 0, kAllOnes, 0, 0, 0, 0, kAllOnes}};
 			inline constexpr SConstant4 _U32_BitsSelector4 = {{1, 2, 4, 8}};
-			inline constexpr SConstant4 _U32_AntiFTZBitsSelector4 = {{0x01000001u, 0x01000002u, 0x01000004u, 0x01000008u}};
+			inline constexpr SConstant4 _U32_AntiFTZBitsSelector4 = {
+			    {0x01000001u, 0x01000002u, 0x01000004u, 0x01000008u}};
 			inline constexpr SConstant4 _U32_AntiFTZMask = MakeConstant4(0x01000000u);
 
 			inline constexpr SConstant8 _Constant8_Fp32_SignMasks = MakeConstant8(0x80000000u);
@@ -87,6 +91,6 @@ namespace QuarzelFX
 			inline constexpr SConstant8 _Constant8_Fp32_1 = MakeConstant8(0x3F800000u);
 			inline constexpr SConstant8 _Constant8_U32_FFFFFFFF = MakeConstant8(0xFFFFFFFFu);
 			inline constexpr SConstant8 _Constant8_Infinity = MakeConstant8(0x7F800000u);
-		}
-	}
-}
+		} // namespace Constants
+	}     // namespace SIMD_SSE
+} // namespace QuarzelFX

@@ -16,7 +16,7 @@ namespace QuarzelFX
 {
 	namespace SIMD_SSE
 	{
-#define QZ_SIMD_SSE_EXP_LOG_DECLARATIONS                                                                              \
+#define QZ_SIMD_SSE_EXP_LOG_DECLARATIONS                                                                               \
 	Scalar Exp2(Scalar x);                                                                                             \
 	Float4 Exp2(Float4 x);                                                                                             \
 	Scalar Exp(Scalar x);                                                                                              \
@@ -49,5 +49,5 @@ namespace QuarzelFX
 			QZ_SIMD_SSE_EXP_LOG_DECLARATIONS
 		}
 #undef QZ_SIMD_SSE_EXP_LOG_DECLARATIONS
-	}
-}
+	} // namespace SIMD_SSE
+} // namespace QuarzelFX

@@ -13,7 +13,7 @@
 
 #include <emmintrin.h>
 #if defined(__SSE4_1__)
-#	include <smmintrin.h>
+#include <smmintrin.h>
 #endif
 
 namespace QuarzelFX
@@ -58,11 +58,11 @@ namespace QuarzelFX
 			// one step down (Dir < 0) or up (Dir > 0) when the truncation went the wrong way;
 			// a zero result takes the input's sign, as roundps gives it; larger lanes, NaNs
 			// and infinities pass through (quieted, as roundps quiets them).
-			template <int Dir>
-			QZ_FORCEINLINE __m128 RoundEmulated(__m128 x)
+			template <int Dir> QZ_FORCEINLINE __m128 RoundEmulated(__m128 x)
 			{
 				const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32((int)0x80000000));
-				const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(signBit, x), _mm_castsi128_ps(_mm_set1_epi32(0x4B000000)));
+				const __m128 small =
+				    _mm_cmplt_ps(_mm_andnot_ps(signBit, x), _mm_castsi128_ps(_mm_set1_epi32(0x4B000000)));
 				__m128 r = _mm_cvtepi32_ps(TruncateToInt(x));
 				if (Dir < 0)
 					r = _mm_sub_ps(r, _mm_and_ps(_mm_cmpgt_ps(r, x), _mm_set1_ps(1.0f)));
@@ -112,7 +112,7 @@ namespace QuarzelFX
 				const __m128i even = _mm_mul_epu32(a, b);
 				const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
 				return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-										  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+				                          _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 #endif
 			}
 
@@ -127,14 +127,14 @@ namespace QuarzelFX
 				const __m128i evenU = _mm_mul_epu32(a, b);
 				const __m128i oddU = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
 				const __m128i hiU = _mm_unpacklo_epi32(_mm_shuffle_epi32(evenU, _MM_SHUFFLE(0, 0, 3, 1)),
-													   _mm_shuffle_epi32(oddU, _MM_SHUFFLE(0, 0, 3, 1)));
-				const __m128i corr = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
-												   _mm_and_si128(_mm_srai_epi32(b, 31), a));
+				                                       _mm_shuffle_epi32(oddU, _MM_SHUFFLE(0, 0, 3, 1)));
+				const __m128i corr =
+				    _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b), _mm_and_si128(_mm_srai_epi32(b, 31), a));
 				return _mm_sub_epi32(hiU, corr);
 #endif
 #if defined(__SSE4_1__)
 				return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 3, 1)),
-										  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 3, 1)));
+				                          _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 3, 1)));
 #endif
 			}
 
@@ -182,25 +182,24 @@ namespace QuarzelFX
 				const __m128 p = _mm_mul_ps(a, b);
 				const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
 				const __m128 zw = _mm_add_ss(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)),
-											 _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+				                             _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
 				const __m128 s = _mm_add_ss(xy, zw);
 				return _mm_shuffle_ps(s, s, 0);
 #endif
 			}
 
 			// Lane `Lane` of `v` set to the float `f` (lane 0 of `f`).
-			template <int Lane>
-			QZ_FORCEINLINE __m128 InsertLane(__m128 v, __m128 f)
+			template <int Lane> QZ_FORCEINLINE __m128 InsertLane(__m128 v, __m128 f)
 			{
 #if defined(__SSE4_1__)
 				return _mm_insert_ps(v, f, Lane << 4);
 #else
 				const __m128 b = _mm_shuffle_ps(f, f, 0);
-				const __m128i m = _mm_set_epi32(Lane == 3 ? -1 : 0, Lane == 2 ? -1 : 0, Lane == 1 ? -1 : 0,
-												Lane == 0 ? -1 : 0);
+				const __m128i m =
+				    _mm_set_epi32(Lane == 3 ? -1 : 0, Lane == 2 ? -1 : 0, Lane == 1 ? -1 : 0, Lane == 0 ? -1 : 0);
 				return Select(v, b, _mm_castsi128_ps(m));
 #endif
 			}
-		}
-	}
-}
+		} // namespace Isa
+	}     // namespace SIMD_SSE
+} // namespace QuarzelFX
