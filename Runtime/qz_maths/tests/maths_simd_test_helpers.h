@@ -75,12 +75,15 @@ namespace QuarzelFX
 			return l[i];
 		}
 
-		// Expect `got` to hold the bits of `want`, element by element.
+		// Expect `got` to hold the bits of `want`, element by element. NaNs match any
+		// NaN: which operand's NaN a commutative operation passes on depends on the
+		// order the compiler chose for that inlined copy.
+		inline bool SameBits(float a, float b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
 		inline void ExpectSameBits(const float* want, const float* got, u32 count, const char* what)
 		{
 			u32 failures = 0;
 			for (u32 i = 0; i < count && failures < 5; ++i)
-				if (Bits(want[i]) != Bits(got[i]))
+				if (!SameBits(want[i], got[i]))
 				{
 					++failures;
 					ADD_FAILURE() << what << " element " << i << ": want " << std::hex << Bits(want[i]) << " got "

@@ -346,7 +346,7 @@ TEST(MathsSimdTrigonometry, TwoOutputAndTwoInputStreams)
 			{
 				const Float4 want =
 				    full ? FP::ArcTan2(Lanes4(in, i), Lanes4(in2, i)) : LP::ArcTan2(Lanes4(in, i), Lanes4(in2, i));
-				ASSERT_EQ(Bits(want.x()), Bits(out.m_Data[i])) << "atan2 count " << count << " element " << i;
+				ASSERT_TRUE(SameBits(want.x(), out.m_Data[i])) << "atan2 count " << count << " element " << i;
 			}
 		}
 }
@@ -366,8 +366,8 @@ TEST(MathsSimdTrigonometry, SinCosOffAligned)
 			{
 				Scalar ws, wc;
 				LP::SinCos(Scalar(in[i]), ws, wc);
-				ASSERT_EQ(Bits(ws.AsFloat()), Bits(s.m_Data[i])) << i;
-				ASSERT_EQ(Bits(wc.AsFloat()), Bits(c.m_Data[i])) << i;
+				ASSERT_TRUE(SameBits(ws.AsFloat(), s.m_Data[i])) << i;
+				ASSERT_TRUE(SameBits(wc.AsFloat(), c.m_Data[i])) << i;
 			}
 		}
 	// src at 8 mod 16 with one element: computed alone, no aligned stream with the
