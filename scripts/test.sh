@@ -58,11 +58,25 @@ run_fuzzers() {
 	done
 }
 
+# The kernel's test binary under valgrind: any "definitely lost" byte fails the run.
+valgrind_kernel_tests() {
+	local binary="build/release/Runtime/qz_kernel/qz_kernel_tests"
+	local log="build/release/valgrind_qz_kernel_tests.log"
+	echo "=== [release] valgrind $binary"
+	if ! valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=3 "$binary" >"$log" 2>&1; then
+		tail -n 60 "$log"; echo "valgrind run failed (see $log)" >&2; exit 1
+	fi
+	if grep -E "definitely lost: [1-9][0-9,]* bytes" "$log"; then
+		echo "valgrind found definitely lost bytes (see $log)" >&2; exit 1
+	fi
+}
+
 for tree in $TREES; do
 	case "$tree" in
 		release)
 			configure_and_test release -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCHMARKS=ON \
-				-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ ;;
+				-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+			valgrind_kernel_tests ;;
 		asan)
 			configure_and_test asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 				-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_ENABLE_ASAN_UBSAN=ON ;;

@@ -1,5 +1,7 @@
 #include "qz_test_support.h"
 
+#include "layer_0/kr_log/kr_log_listeners.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,5 +34,37 @@ namespace QuarzelFX
 		CAssertThrowScope::~CAssertThrowScope() { g_Throw.store(m_Previous); }
 
 		unsigned AssertFailureCount() { return g_Count.load(); }
+
+		namespace
+		{
+			class CTestLogListener : public ILogListener
+			{
+			public:
+				void Notify(CLog::ELogLevel level, u32 logClass, const char* text) override
+				{
+					if (level < CLog::Level_Warning)
+						return;
+					const char* name = CLog::LogClassToString(logClass);
+					CLogListenerDebug::WriteLine(stderr, false, level, name != nullptr ? name : "", text);
+				}
+			};
+		}
+
+		void AddTestLogListeners(void* userHandle)
+		{
+			QZ_UNUSED(userHandle);
+			CLog::AddGlobalListener(PLogListener(QZ_NEW(CTestLogListener)()));
+		}
+
+		const CQZKernelBase::Config& KernelTestConfig()
+		{
+			static CQZKernelBase::Config config = [] {
+				CQZKernelBase::Config c(0x100000);
+				c.m_AssertCatcher = &TestAssertCatcher;
+				c.m_AddDefaultLogListeners = &AddTestLogListeners;
+				return c;
+			}();
+			return config;
+		}
 	}
 }

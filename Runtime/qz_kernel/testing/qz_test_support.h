@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kr_defs.h"
+#include "kr_main.h"
 #include "layer_0/kr_assert/kr_assert.h"
 
 #include <stdexcept>
@@ -38,5 +39,11 @@ namespace QuarzelFX
 
 		// Number of assertions reported since the process started.
 		unsigned AssertFailureCount();
+
+		// The kernel configuration of the test binaries: the test assert catcher, and as log
+		// listener only one that copies warnings and errors to the standard error stream
+		// (no log file is written).
+		const CQZKernelBase::Config& KernelTestConfig();
+		void AddTestLogListeners(void* userHandle);
 	}
 }

@@ -9,6 +9,7 @@
 #include "kr_defs.h"
 
 #include <stdarg.h>
+#include <stdio.h>
 
 namespace QuarzelFX
 {
@@ -43,7 +44,54 @@ namespace QuarzelFX
 
 		// Trap into the debugger (used on Result_Break).
 		void Break();
+
+		// A place (or, with m_Flags = Location_AnyPlace, an expression anywhere) whose reports
+		// the prompting handler passes over. Texts are the literals of the assertion site and
+		// are compared by address.
+		struct SAssertLocation
+		{
+			enum EFlags : u32
+			{
+				Location_AnyPlace = 1,
+			};
+			const char* m_File;
+			const char* m_Function;
+			int m_Line;
+			const char* m_Failed;
+			u32 m_Flags;
+		};
+
+		// The kernel's own handler (used when no catcher is installed): serialised by a
+		// process-wide lock; an assertion raised while one is handled prints
+		// "!! Assert Recursion !!" and answers break. Otherwise the terminal handler answers:
+		// it prompts when the standard input is a terminal and skips when it is not.
+		EResult KernelHandler(const char* file, const char* function, int line, const char* failed,
+							  const char* expanded, const char* message);
+
+		// Test seam: the kernel handler reads answers from `input`, writes reports to `output`
+		// and takes `inputIsTerminal` as the terminal test (-1: ask the system), and chooses
+		// its terminal handler again at the next report (or uses `terminalHandler` when given).
+		// Null streams restore stdin/stderr.
+		void _ResetKernelHandler(FILE* input, FILE* output, int inputIsTerminal, CbCatcher terminalHandler = nullptr);
 	}
+
+	// Locations ignored by the prompting handler. Not locked: the catcher that changes it
+	// runs on the reporting threads.
+	class CAssertDictionnary
+	{
+	public:
+		typedef void (*CbIterate)(void* user, u32 index, const Assert::SAssertLocation& location);
+
+		// Null file and function match the expression at any place. False when memory runs out.
+		static bool IgnoreLocation(const char* file, const char* function, int line, const char* failed);
+		static bool IsLocationIgnored(const char* file, const char* function, int line, const char* failed);
+		// Removes the entry, keeping the order of the later ones.
+		static void UnignoreLocation(u32 index);
+		static void IterateThroughAllIgnoredLocations(CbIterate callback, void* user);
+		static u32 IgnoredLocationsCount();
+		// Forgets every entry and frees the storage.
+		static void Clear();
+	};
 }
 
 #if QZ_HAS_ASSERTS

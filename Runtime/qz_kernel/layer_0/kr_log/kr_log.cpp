@@ -1,29 +1,150 @@
 //----------------------------------------------------------------------------
-// kr_log.cpp - logging front end (minimal: stderr until the logger lands).
+// kr_log.cpp - the logging front end, log classes, the default logger, the
+// log-once collections and the log module.
 //----------------------------------------------------------------------------
 #include "kr_log.h"
+
+#include "kr_log_internal.h"
+#include "kr_log_listeners.h"
+#include "kr_main.h"
+#include "layer_0/kr_assert/kr_minimal_lock.h"
+#include "layer_0/kr_mem/kr_mem.h"
 
 #include <stdio.h>
 #include <string.h>
 
 namespace QuarzelFX
 {
+	u32 g_LogModuleClass_Log = CLog::kInvalidLogClass;
+
 	namespace
 	{
-		CLog::ELogLevel g_GlobalLevel = CLog::Level_Info;
 		const char* const kLevelNames[] = {"_DBG", "INFO", "WARN", "ERR1", "ERRC", "ERIN", ""};
-		const char* g_Classes[256] = {"???", "BOOT"};
-		u32 g_ClassCount = 2;
+
+		struct SLogInternals
+		{
+			bool m_Started = false;
+			ILogger* m_DefaultLogger = nullptr; // one reference each
+			ILogger* m_Logger = nullptr;
+			Internal::CLogListenerList m_GlobalListeners;
+			char** m_LogClasses = nullptr; // slot i: owned copy of the name, null when free
+			u32 m_LogClassesCount = 0;
+			u32 m_LogClassesHint = 0;
+			CLog::ELogLevel m_GlobalLogLevel = CLog::Level_Info;
+			CLogUniqueCollection* m_ReportsRegistry = nullptr;
+		};
+		SLogInternals g_Log;
+
+		char* DupString(const char* text)
+		{
+			const size_t length = strlen(text);
+			char* copy = (char*)QZ_MALLOC(length + 1);
+			if (copy != nullptr)
+				memcpy(copy, text, length + 1);
+			return copy;
+		}
+
+		void SetLogger(ILogger* logger)
+		{
+			if (logger != nullptr)
+				logger->AddReference();
+			ILogger* old = g_Log.m_Logger;
+			g_Log.m_Logger = logger;
+			if (old != nullptr && old->_RemoveReference() == 0)
+				ILogger::_DeleteObject(old, Internal::AllocationStart(old));
+		}
+
+		void ReleaseLogger(ILogger*& logger)
+		{
+			ILogger* old = logger;
+			logger = nullptr;
+			if (old != nullptr && old->_RemoveReference() == 0)
+				ILogger::_DeleteObject(old, Internal::AllocationStart(old));
+		}
+
+		QZ_NOINLINE void ReleaseListener(ILogListener* listener)
+		{
+			if (listener->_RemoveReference() == 0)
+				ILogListener::_DeleteObject(listener, Internal::AllocationStart(listener));
+		}
+
+		// Formats into `stack` (1024 bytes); texts of 1023 characters or more are formatted again
+		// into a 32 KiB heap block, returned in `heap` (kept truncated when that allocation fails).
+		const char* FormatText(char (&stack)[1024], char*& heap, const char* format, va_list args)
+		{
+			va_list copy;
+			va_copy(copy, args);
+			const int length = vsnprintf(stack, sizeof(stack), format, args);
+			heap = nullptr;
+			if (length >= 1023)
+			{
+				heap = (char*)QZ_MALLOC(32768);
+				if (heap != nullptr)
+					vsnprintf(heap, 32768, format, copy);
+			}
+			va_end(copy);
+			return heap != nullptr ? heap : stack;
+		}
 	}
+
+	//------------------------------------------------------------------------
+	// Listener lists
+
+	bool Internal::CLogListenerList::Add(ILogListener* listener)
+	{
+		if (m_Count == m_Capacity)
+		{
+			const u32 capacity = LogInternal::GrownCapacity(m_Capacity);
+			void* items = QZ_REALLOC(m_Items, (u64)capacity * sizeof(ILogListener*));
+			if (items == nullptr)
+				return false;
+			m_Items = (ILogListener**)items;
+			m_Capacity = capacity;
+		}
+		listener->AddReference();
+		m_Items[m_Count++] = listener;
+		return true;
+	}
+
+	bool Internal::CLogListenerList::Remove(ILogListener* listener)
+	{
+		for (u32 i = 0; i < m_Count; ++i)
+		{
+			if (m_Items[i] != listener)
+				continue;
+			memmove(&m_Items[i], &m_Items[i + 1], (m_Count - i - 1) * sizeof(ILogListener*));
+			--m_Count;
+			ReleaseListener(listener);
+			return true;
+		}
+		return false;
+	}
+
+	void Internal::CLogListenerList::Clear()
+	{
+		ILogListener** items = m_Items;
+		const u32 count = m_Count;
+		m_Items = nullptr;
+		m_Count = 0;
+		m_Capacity = 0;
+		for (u32 i = 0; i < count; ++i)
+			ReleaseListener(items[i]);
+		QZ_FREE(items);
+	}
+
+	//------------------------------------------------------------------------
+	// CLog
 
 	void CLog::VLog(ELogLevel level, u32 logClass, const char* format, va_list args)
 	{
-		if (format == nullptr || level < g_GlobalLevel || level >= Level_None)
+		ILogger* logger = g_Log.m_Logger;
+		if (!g_Log.m_Started || logger == nullptr || format == nullptr || level < g_Log.m_GlobalLogLevel)
 			return;
-		char buffer[1024];
-		vsnprintf(buffer, sizeof(buffer), format, args);
-		const char* name = LogClassToString(logClass);
-		fprintf(stderr, "[%s][%s]> %s\n", kLevelNames[level], name != nullptr ? name : "", buffer);
+		char stack[1024];
+		char* heap;
+		const char* text = FormatText(stack, heap, format, args);
+		logger->Log(level, logClass, text);
+		QZ_FREE(heap);
 	}
 
 	void CLog::Log(ELogLevel level, u32 logClass, const char* format, ...)
@@ -34,31 +155,411 @@ namespace QuarzelFX
 		va_end(args);
 	}
 
+	void CLog::LogText(ELogLevel level, u32 logClass, const char* text)
+	{
+		ILogger* logger = g_Log.m_Logger;
+		if (!g_Log.m_Started || logger == nullptr || level < g_Log.m_GlobalLogLevel)
+			return;
+		logger->Log(level, logClass, text);
+	}
+
 	u32 CLog::RegisterLogClass(const char* name)
 	{
-		if (g_ClassCount >= QZ_ARRAY_COUNT(g_Classes))
-			return 0xFFFFFFFFu;
-		g_Classes[g_ClassCount] = name;
-		return g_ClassCount++;
+		if (!g_Log.m_Started)
+			return kInvalidLogClass;
+		u32 slot = g_Log.m_LogClassesHint;
+		while (slot < g_Log.m_LogClassesCount && g_Log.m_LogClasses[slot] != nullptr &&
+			   g_Log.m_LogClasses[slot][0] != 0)
+			++slot;
+		if (slot >= g_Log.m_LogClassesCount)
+		{
+			const u32 count = LogInternal::GrownCapacity(g_Log.m_LogClassesCount);
+			void* classes = QZ_REALLOC(g_Log.m_LogClasses, (u64)count * sizeof(char*));
+			if (classes == nullptr)
+				return kInvalidLogClass;
+			g_Log.m_LogClasses = (char**)classes;
+			memset(&g_Log.m_LogClasses[g_Log.m_LogClassesCount], 0,
+				   (count - g_Log.m_LogClassesCount) * sizeof(char*));
+			slot = g_Log.m_LogClassesCount;
+			g_Log.m_LogClassesCount = count;
+		}
+		QZ_FREE(g_Log.m_LogClasses[slot]);
+		g_Log.m_LogClasses[slot] = (name != nullptr && name[0] != 0) ? DupString(name) : nullptr;
+		g_Log.m_LogClassesHint = slot + 1;
+		return slot;
 	}
 
 	bool CLog::UnregisterLogClass(u32 id, const char* name)
 	{
 		QZ_UNUSED(name);
-		if (id >= g_ClassCount)
+		if (id == kInvalidLogClass || id >= g_Log.m_LogClassesCount)
 			return false;
-		g_Classes[id] = nullptr;
+		QZ_FREE(g_Log.m_LogClasses[id]);
+		g_Log.m_LogClasses[id] = nullptr;
+		if (id < g_Log.m_LogClassesHint)
+			g_Log.m_LogClassesHint = id;
 		return true;
 	}
 
 	const char* CLog::LogClassToString(u32 id)
 	{
-		if (id == 0xFFFFFFFFu)
-			return g_Classes[0];
-		return id < g_ClassCount ? g_Classes[id] : nullptr;
+		if (id == kInvalidLogClass)
+			id = 0;
+		if (id >= g_Log.m_LogClassesCount)
+			return nullptr;
+		const char* name = g_Log.m_LogClasses[id];
+		return (name != nullptr && name[0] != 0) ? name : nullptr;
 	}
 
-	void CLog::SetGlobalLogLevel(ELogLevel level) { g_GlobalLevel = level; }
+	void CLog::SetGlobalLogLevel(ELogLevel level) { g_Log.m_GlobalLogLevel = level; }
 
-	CLog::ELogLevel CLog::GlobalLogLevel() { return g_GlobalLevel; }
+	CLog::ELogLevel CLog::GlobalLogLevel() { return g_Log.m_GlobalLogLevel; }
+
+	void CLog::SetGlobalLogger(const PLogger& logger)
+	{
+		ILogger* wanted = logger != nullptr ? logger.Get() : g_Log.m_DefaultLogger;
+		if (wanted == g_Log.m_Logger)
+			return;
+		SetLogger(wanted);
+	}
+
+	PLogger CLog::GlobalLogger() { return PLogger(g_Log.m_Logger); }
+
+	void CLog::AddGlobalListener(const PLogListener& listener)
+	{
+		if (listener != nullptr)
+			g_Log.m_GlobalListeners.Add(listener.Get());
+	}
+
+	void CLog::RemoveGlobalListener(const PLogListener& listener)
+	{
+		if (listener != nullptr)
+			g_Log.m_GlobalListeners.Remove(listener.Get());
+	}
+
+	void CLog::NotifyAllGlobalListeners(ELogLevel level, u32 logClass, const char* text)
+	{
+		const Internal::CLogListenerList& listeners = g_Log.m_GlobalListeners;
+		for (u32 i = 0; i < listeners.Count(); ++i)
+			listeners[i]->Notify(level, logClass, text);
+	}
+
+	void CLog::LogModuleBootMessage(EModuleBootMode mode, u32 logClass, const char* name)
+	{
+		ILogger* logger = g_Log.m_Logger;
+		if (g_Log.m_Started && logger != nullptr)
+			logger->LogModuleBootMessage(mode, logClass, name);
+	}
+
+	void CLog::LogCoreDllBootMessage(const char* text)
+	{
+		ILogger* logger = g_Log.m_Logger;
+		if (g_Log.m_Started && logger != nullptr)
+			logger->LogCoreDllBootMessage(text);
+	}
+
+	bool CLog::Started() { return g_Log.m_Started; }
+
+	const char* CLog::LevelName(ELogLevel level)
+	{
+		return (u32)level < QZ_ARRAY_COUNT(kLevelNames) ? kLevelNames[level] : "";
+	}
+
+	//------------------------------------------------------------------------
+	// CBaseLogger
+
+	void CBaseLogger::AddListener(const PLogListener& listener)
+	{
+		if (listener != nullptr)
+			m_Listeners.Add(listener.Get());
+	}
+
+	void CBaseLogger::RemoveListener(const PLogListener& listener)
+	{
+		if (listener != nullptr)
+			m_Listeners.Remove(listener.Get());
+	}
+
+	void CBaseLogger::NotifyAllListeners(CLog::ELogLevel level, u32 logClass, const char* text)
+	{
+		for (u32 i = 0; i < m_Listeners.Count(); ++i)
+			m_Listeners[i]->Notify(level, logClass, text);
+		CLog::NotifyAllGlobalListeners(level, logClass, text);
+	}
+
+	void CBaseLogger::Log(CLog::ELogLevel level, u32 logClass, const char* text)
+	{
+		NotifyAllListeners(level, logClass, text);
+	}
+
+	void CBaseLogger::LogModuleBootMessage(CLog::EModuleBootMode mode, u32 logClass, const char* name)
+	{
+		QZ_UNUSED(logClass);
+		if ((u32)mode > CLog::MBoot_ShutdownEnd)
+			return;
+		if (mode == CLog::MBoot_StartupBegin || mode == CLog::MBoot_ShutdownBegin)
+		{
+			m_BootAccumulatedTime = 0.0;
+			m_BootStartTime = LogInternal::WallClockSeconds();
+			m_MemFootprint = CMemStats::RealFootprint();
+			return;
+		}
+		const double elapsed = LogInternal::WallClockSeconds() - m_BootStartTime + m_BootAccumulatedTime;
+		const int usec = (int)((float)elapsed * 1000000.0f);
+		const u64 footprint = CMemStats::RealFootprint();
+		const u32 bytes = (u32)footprint - (u32)m_MemFootprint;
+		const int totalKb = (int)(footprint >> 10);
+		char text[256];
+		snprintf(text, sizeof(text),
+				 mode == CLog::MBoot_StartupEnd ? "[%-25s]:Startup  %8d usec %9d bytes %6d KbTotal"
+												: "[%-25s]:Shutdown %8d usec %9d bytes %6d KbTotal",
+				 name != nullptr ? name : "", usec, (int)bytes, totalKb);
+		NotifyAllListeners(CLog::Level_Info, CLog::kLogClassBoot, text);
+	}
+
+	void CBaseLogger::LogCoreDllBootMessage(const char* text)
+	{
+		NotifyAllListeners(CLog::Level_Info, CLog::kLogClassBoot, text);
+	}
+
+	//------------------------------------------------------------------------
+	// Log-once collections: an open-addressing map keyed by the name, probed
+	// pseudo-quadratically (steps 1, 2, 3 ...) over a power-of-two capacity.
+
+	struct CLogUniqueCollection::SRegistry
+	{
+		Internal::CMinimalSpinLock m_Lock;
+		SLogUniqueEntry* m_Slots = nullptr; // a slot is free when its name is null
+		u32 m_Capacity = 0;
+		u32 m_Count = 0;
+		bool m_LogFirst = false;
+
+		static u32 Hash(const char* name)
+		{
+			// FNV-1a over the name bytes, seeded with the byte length.
+			const u32 length = (u32)strlen(name);
+			u32 h = 2166136261u ^ length;
+			for (u32 i = 0; i < length; ++i)
+				h = (h ^ (u8)name[i]) * 16777619u;
+			return h;
+		}
+
+		SLogUniqueEntry* Find(const char* name, u32 hash) const
+		{
+			const u32 mask = m_Capacity - 1;
+			u32 index = hash & mask;
+			for (u32 step = 1; step <= m_Capacity; ++step)
+			{
+				SLogUniqueEntry& slot = m_Slots[index];
+				if (slot.m_Name == nullptr)
+					return nullptr;
+				if (strcmp(slot.m_Name, name) == 0)
+					return &slot;
+				index = (index + step) & mask;
+			}
+			return nullptr;
+		}
+
+		SLogUniqueEntry* FreeSlot(SLogUniqueEntry* slots, u32 capacity, u32 hash) const
+		{
+			const u32 mask = capacity - 1;
+			u32 index = hash & mask;
+			for (u32 step = 1; slots[index].m_Name != nullptr; ++step)
+				index = (index + step) & mask;
+			return &slots[index];
+		}
+
+		bool Grow()
+		{
+			const u32 capacity = m_Capacity * 2 > 32 ? m_Capacity * 2 : 32;
+			SLogUniqueEntry* slots = (SLogUniqueEntry*)QZ_MALLOC((u64)capacity * sizeof(SLogUniqueEntry));
+			if (slots == nullptr)
+				return false;
+			memset(slots, 0, capacity * sizeof(SLogUniqueEntry));
+			for (u32 i = 0; i < m_Capacity; ++i)
+				if (m_Slots[i].m_Name != nullptr)
+					*FreeSlot(slots, capacity, Hash(m_Slots[i].m_Name)) = m_Slots[i];
+			QZ_FREE(m_Slots);
+			m_Slots = slots;
+			m_Capacity = capacity;
+			return true;
+		}
+
+		void Clear()
+		{
+			for (u32 i = 0; i < m_Capacity; ++i)
+			{
+				QZ_FREE((void*)m_Slots[i].m_Location);
+				QZ_FREE((void*)m_Slots[i].m_Name);
+			}
+			QZ_FREE(m_Slots);
+			m_Slots = nullptr;
+			m_Capacity = 0;
+			m_Count = 0;
+		}
+	};
+
+	CLogUniqueCollection::CLogUniqueCollection(bool logFirst) : m_Registry(QZ_NEW(SRegistry)())
+	{
+		if (m_Registry != nullptr)
+			m_Registry->m_LogFirst = logFirst;
+	}
+
+	CLogUniqueCollection::~CLogUniqueCollection()
+	{
+		if (m_Registry != nullptr)
+			m_Registry->Clear();
+		QZ_DELETE(m_Registry);
+	}
+
+	void CLogUniqueCollection::Touch(const char* location, const char* name)
+	{
+		if (m_Registry == nullptr || name == nullptr)
+			return;
+		if (location == nullptr)
+			location = "";
+		bool inserted = false;
+		{
+			Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+			const u32 hash = SRegistry::Hash(name);
+			if (m_Registry->m_Count != 0)
+			{
+				SLogUniqueEntry* entry = m_Registry->Find(name, hash);
+				if (entry != nullptr)
+				{
+					++entry->m_HitCount;
+					return;
+				}
+			}
+			if (2 * m_Registry->m_Count + 1 > m_Registry->m_Capacity && !m_Registry->Grow())
+				return;
+			char* locationCopy = DupString(location);
+			char* nameCopy = DupString(name);
+			if (locationCopy == nullptr || nameCopy == nullptr)
+			{
+				QZ_FREE(locationCopy);
+				QZ_FREE(nameCopy);
+				return;
+			}
+			SLogUniqueEntry* slot = m_Registry->FreeSlot(m_Registry->m_Slots, m_Registry->m_Capacity, hash);
+			slot->m_Location = locationCopy;
+			slot->m_Name = nameCopy;
+			slot->m_HitCount = 1;
+			++m_Registry->m_Count;
+			inserted = true;
+		}
+		if (inserted && m_Registry->m_LogFirst)
+			CLog::Log(CLog::Level_Info, g_LogModuleClass_Log, "%s : %s", location, name);
+	}
+
+	void CLogUniqueCollection::Touch(const char* location, const char* format, va_list args)
+	{
+		if (m_Registry == nullptr || format == nullptr)
+			return;
+		char buffer[1024];
+		vsnprintf(buffer, sizeof(buffer), format, args);
+		Touch(location, (const char*)buffer);
+	}
+
+	void CLogUniqueCollectionFormatter::operator()(const char* format, ...)
+	{
+		va_list args;
+		va_start(args, format);
+		m_Collection->Touch(m_Location, format, args);
+		va_end(args);
+	}
+
+	void CLogUniqueCollection::ClearAll()
+	{
+		if (m_Registry == nullptr)
+			return;
+		Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		m_Registry->Clear();
+	}
+
+	void CLogUniqueCollection::MapAll(CbMapEntry callback, void* user)
+	{
+		if (m_Registry == nullptr)
+			return;
+		Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		for (u32 i = 0; i < m_Registry->m_Capacity; ++i)
+			if (m_Registry->m_Slots[i].m_Name != nullptr)
+				callback(user, m_Registry->m_Slots[i]);
+	}
+
+	u32 CLogUniqueCollection::Count()
+	{
+		if (m_Registry == nullptr)
+			return 0;
+		Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		return m_Registry->m_Count;
+	}
+
+	CLogUniqueCollection* CLogReportsRegistry::Registry() { return g_Log.m_ReportsRegistry; }
+
+	//------------------------------------------------------------------------
+	// Log module (third kernel module)
+
+	namespace
+	{
+		void LogModuleStop()
+		{
+			CLog::LogModuleBootMessage(CLog::MBoot_ShutdownBegin, g_LogModuleClass_Log, "Kernel|Log");
+			QZ_DELETE(g_Log.m_ReportsRegistry);
+			g_Log.m_ReportsRegistry = nullptr;
+			CLog::LogModuleBootMessage(CLog::MBoot_ShutdownEnd, g_LogModuleClass_Log, "Kernel|Log");
+			CLog::UnregisterLogClass(g_LogModuleClass_Log, "Kernel|Log");
+			g_LogModuleClass_Log = CLog::kInvalidLogClass;
+			g_Log.m_GlobalListeners.Clear();
+			ReleaseLogger(g_Log.m_Logger);
+			ReleaseLogger(g_Log.m_DefaultLogger);
+			for (u32 i = 0; i < g_Log.m_LogClassesCount; ++i)
+				QZ_FREE(g_Log.m_LogClasses[i]);
+			QZ_FREE(g_Log.m_LogClasses);
+			g_Log.m_LogClasses = nullptr;
+			g_Log.m_LogClassesCount = 0;
+			g_Log.m_LogClassesHint = 0;
+			g_Log.m_GlobalLogLevel = CLog::Level_Info;
+			g_Log.m_Started = false;
+		}
+
+		bool LogModuleStart(const CQZKernelBase::Config& config)
+		{
+			g_Log.m_Started = true;
+			g_Log.m_GlobalLogLevel = CLog::Level_Info;
+			const u32 unknownClass = CLog::RegisterLogClass("???");
+			const u32 bootClass = CLog::RegisterLogClass("BOOT");
+			if (unknownClass != 0 || bootClass != CLog::kLogClassBoot)
+			{
+				QZ_ASSERT_NOT_REACHED();
+				return false;
+			}
+			CBaseLogger* logger = QZ_NEW(CBaseLogger)();
+			if (logger == nullptr)
+				return false;
+			logger->AddReference();
+			g_Log.m_DefaultLogger = logger;
+			SetLogger(logger);
+			if (config.m_AddDefaultLogListeners != nullptr)
+				config.m_AddDefaultLogListeners(config.m_UserHandle);
+			else
+			{
+				CLog::AddGlobalListener(PLogListener(QZ_NEW(CLogListenerFile)("quarzel.htm", "quarzel-engine logfile")));
+				CLog::AddGlobalListener(PLogListener(QZ_NEW(CLogListenerDebug)()));
+			}
+			g_LogModuleClass_Log = CLog::RegisterLogClass("Kernel|Log");
+			CLog::LogModuleBootMessage(CLog::MBoot_StartupBegin, g_LogModuleClass_Log, "Kernel|Log");
+			g_Log.m_ReportsRegistry = QZ_NEW(CLogUniqueCollection)(false);
+			CLog::LogModuleBootMessage(CLog::MBoot_StartupEnd, g_LogModuleClass_Log, "Kernel|Log");
+			return true;
+		}
+
+		void LogModuleShutdown()
+		{
+			if (g_Log.m_Started)
+				LogModuleStop();
+		}
+	}
+
+	CKernelBootableModule g_BootableModule_Log(nullptr, nullptr, &LogModuleStart, &LogModuleShutdown);
 }
