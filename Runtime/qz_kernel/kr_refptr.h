@@ -58,7 +58,7 @@ namespace QuarzelFX
 		}
 	};
 
-	namespace Internal
+	namespace KernelDetail
 	{
 		// Start of the allocation holding `p` (differs from p under multiple inheritance).
 		template <typename T>
@@ -158,7 +158,7 @@ namespace QuarzelFX
 		static void _Release(T* ptr)
 		{
 			if (ptr != nullptr && ptr->_RemoveReference() == 0)
-				T::_DeleteObject(ptr, Internal::AllocationStart(ptr));
+				T::_DeleteObject(ptr, KernelDetail::AllocationStart(ptr));
 		}
 
 		T* m_Ptr;

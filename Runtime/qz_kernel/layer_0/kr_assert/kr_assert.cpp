@@ -24,7 +24,7 @@ namespace QuarzelFX
 		struct SAssertInternals
 		{
 			volatile bool m_Initialized = false;
-			::QuarzelFX::Internal::CMinimalRecursiveLock m_Lock;
+			::QuarzelFX::KernelDetail::CMinimalRecursiveLock m_Lock;
 			bool m_AlreadyInsideAssert = false;
 			FnTerminalHandler m_Current = &ResolvingHandler;
 			FILE* m_Input = nullptr;  // null: stdin
@@ -117,7 +117,7 @@ namespace QuarzelFX
 	Assert::EResult Assert::KernelHandler(const char* file, const char* function, int line, const char* failed,
 										  const char* expanded, const char* message)
 	{
-		::QuarzelFX::Internal::TMinimalScopedLock<::QuarzelFX::Internal::CMinimalRecursiveLock> lock(g_Assert.m_Lock);
+		::QuarzelFX::KernelDetail::TMinimalScopedLock<::QuarzelFX::KernelDetail::CMinimalRecursiveLock> lock(g_Assert.m_Lock);
 		const bool wasInside = g_Assert.m_AlreadyInsideAssert;
 		g_Assert.m_AlreadyInsideAssert = true;
 		EResult result;
@@ -136,7 +136,7 @@ namespace QuarzelFX
 
 	void Assert::_ResetKernelHandler(FILE* input, FILE* output, int inputIsTerminal, CbCatcher terminalHandler)
 	{
-		::QuarzelFX::Internal::TMinimalScopedLock<::QuarzelFX::Internal::CMinimalRecursiveLock> lock(g_Assert.m_Lock);
+		::QuarzelFX::KernelDetail::TMinimalScopedLock<::QuarzelFX::KernelDetail::CMinimalRecursiveLock> lock(g_Assert.m_Lock);
 		g_Assert.m_Input = input;
 		g_Assert.m_Output = output;
 		g_Assert.m_InputIsTerminal = inputIsTerminal;

@@ -12,7 +12,7 @@
 
 namespace QuarzelFX
 {
-	namespace Internal
+	namespace KernelDetail
 	{
 		class CMinimalSpinLock
 		{

@@ -26,7 +26,7 @@ namespace QuarzelFX
 			bool m_Started = false;
 			ILogger* m_DefaultLogger = nullptr; // one reference each
 			ILogger* m_Logger = nullptr;
-			Internal::CLogListenerList m_GlobalListeners;
+			KernelDetail::CLogListenerList m_GlobalListeners;
 			char** m_LogClasses = nullptr; // slot i: owned copy of the name, null when free
 			u32 m_LogClassesCount = 0;
 			u32 m_LogClassesHint = 0;
@@ -51,7 +51,7 @@ namespace QuarzelFX
 			ILogger* old = g_Log.m_Logger;
 			g_Log.m_Logger = logger;
 			if (old != nullptr && old->_RemoveReference() == 0)
-				ILogger::_DeleteObject(old, Internal::AllocationStart(old));
+				ILogger::_DeleteObject(old, KernelDetail::AllocationStart(old));
 		}
 
 		void ReleaseLogger(ILogger*& logger)
@@ -59,13 +59,13 @@ namespace QuarzelFX
 			ILogger* old = logger;
 			logger = nullptr;
 			if (old != nullptr && old->_RemoveReference() == 0)
-				ILogger::_DeleteObject(old, Internal::AllocationStart(old));
+				ILogger::_DeleteObject(old, KernelDetail::AllocationStart(old));
 		}
 
 		QZ_NOINLINE void ReleaseListener(ILogListener* listener)
 		{
 			if (listener->_RemoveReference() == 0)
-				ILogListener::_DeleteObject(listener, Internal::AllocationStart(listener));
+				ILogListener::_DeleteObject(listener, KernelDetail::AllocationStart(listener));
 		}
 
 		// Formats into `stack` (1024 bytes); texts of 1023 characters or more are formatted again
@@ -90,7 +90,7 @@ namespace QuarzelFX
 	//------------------------------------------------------------------------
 	// Listener lists
 
-	bool Internal::CLogListenerList::Add(ILogListener* listener)
+	bool KernelDetail::CLogListenerList::Add(ILogListener* listener)
 	{
 		if (m_Count == m_Capacity)
 		{
@@ -106,7 +106,7 @@ namespace QuarzelFX
 		return true;
 	}
 
-	bool Internal::CLogListenerList::Remove(ILogListener* listener)
+	bool KernelDetail::CLogListenerList::Remove(ILogListener* listener)
 	{
 		for (u32 i = 0; i < m_Count; ++i)
 		{
@@ -120,7 +120,7 @@ namespace QuarzelFX
 		return false;
 	}
 
-	void Internal::CLogListenerList::Clear()
+	void KernelDetail::CLogListenerList::Clear()
 	{
 		ILogListener** items = m_Items;
 		const u32 count = m_Count;
@@ -239,7 +239,7 @@ namespace QuarzelFX
 
 	void CLog::NotifyAllGlobalListeners(ELogLevel level, u32 logClass, const char* text)
 	{
-		const Internal::CLogListenerList& listeners = g_Log.m_GlobalListeners;
+		const KernelDetail::CLogListenerList& listeners = g_Log.m_GlobalListeners;
 		for (u32 i = 0; i < listeners.Count(); ++i)
 			listeners[i]->Notify(level, logClass, text);
 	}
@@ -328,7 +328,7 @@ namespace QuarzelFX
 
 	struct CLogUniqueCollection::SRegistry
 	{
-		Internal::CMinimalSpinLock m_Lock;
+		KernelDetail::CMinimalSpinLock m_Lock;
 		SLogUniqueEntry* m_Slots = nullptr; // a slot is free when its name is null
 		u32 m_Capacity = 0;
 		u32 m_Count = 0;
@@ -420,7 +420,7 @@ namespace QuarzelFX
 			location = "";
 		bool inserted = false;
 		{
-			Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+			KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
 			const u32 hash = SRegistry::Hash(name);
 			if (m_Registry->m_Count != 0)
 			{
@@ -473,7 +473,7 @@ namespace QuarzelFX
 	{
 		if (m_Registry == nullptr)
 			return;
-		Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
 		m_Registry->Clear();
 	}
 
@@ -481,7 +481,7 @@ namespace QuarzelFX
 	{
 		if (m_Registry == nullptr)
 			return;
-		Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
 		for (u32 i = 0; i < m_Registry->m_Capacity; ++i)
 			if (m_Registry->m_Slots[i].m_Name != nullptr)
 				callback(user, m_Registry->m_Slots[i]);
@@ -491,7 +491,7 @@ namespace QuarzelFX
 	{
 		if (m_Registry == nullptr)
 			return 0;
-		Internal::TMinimalScopedLock<Internal::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
 		return m_Registry->m_Count;
 	}
 

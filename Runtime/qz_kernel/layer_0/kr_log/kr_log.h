@@ -99,7 +99,7 @@ namespace QuarzelFX
 		virtual void LogCoreDllBootMessage(const char* text) = 0;
 	};
 
-	namespace Internal
+	namespace KernelDetail
 	{
 		// A growable array of listener references (grows to n + (n + 1) / 2 + 9, keeps order).
 		class CLogListenerList
@@ -131,7 +131,7 @@ namespace QuarzelFX
 		void NotifyAllListeners(CLog::ELogLevel level, u32 logClass, const char* text);
 
 	private:
-		Internal::CLogListenerList m_Listeners;
+		KernelDetail::CLogListenerList m_Listeners;
 		double m_BootStartTime = 0.0;
 		double m_BootAccumulatedTime = 0.0;
 		u64 m_MemFootprint = 0;
