@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -113,7 +114,7 @@ TEST(MathsRandomStreams, ValuesIndependentOfBatchingAndThreads)
 			std::vector<int> states = SomeStates(n, dim);
 			std::vector<u32> out(n * dim + 1, 0xABABABABu);
 			SDeterministicRandImpl::RandU32(dim, TMemoryView<u32>(out.data(), n * dim), TMemoryView<int>(states.data(), n));
-			ASSERT_EQ(0, memcmp(ref.data(), out.data(), ref.size() * 4));
+			ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin()));
 			ASSERT_EQ(0xABABABABu, out[n * dim]); // nothing past the outputs
 			ASSERT_EQ(refStates, states);
 
