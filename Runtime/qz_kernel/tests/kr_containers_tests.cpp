@@ -591,3 +591,20 @@ TEST(Containers, DifferentialAgainstStandardContainers)
 	}
 	EXPECT_EQ(chainedReference.size(), walked);
 }
+
+TEST(TTypeHasher, InlineSmallKeysMatchTheRawHasher)
+{
+	std::mt19937_64 rng(7);
+	for (int i = 0; i < 20000; ++i)
+	{
+		const u64 v64 = i < 16 ? (u64)i - 8 : rng();
+		const u32 v32 = (u32)v64;
+		ASSERT_EQ(CRawHasher_Murmur3::Hash(&v32, 4, 4), TTypeHasher<u32>::Hash(v32)) << v32;
+		ASSERT_EQ(CRawHasher_Murmur3::Hash(&v64, 8, 8), TTypeHasher<u64>::Hash(v64)) << v64;
+		const s32 s = (s32)v32;
+		ASSERT_EQ(CRawHasher_Murmur3::Hash(&s, 4, 4), TTypeHasher<s32>::Hash(s));
+	}
+	// Other sizes go through the raw hasher itself.
+	const u16 small = 0xBEEF;
+	EXPECT_EQ(CRawHasher_Murmur3::Hash(&small, 2, 2), TTypeHasher<u16>::Hash(small));
+}

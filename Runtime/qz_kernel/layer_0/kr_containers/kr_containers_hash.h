@@ -21,10 +21,53 @@ namespace QuarzelFX
 {
 	// Hash of a value's bytes with a raw hasher; the byte size is also the seed (as for
 	// strings, whose seed is their length). Specialise for types with indirect content.
-	template <typename T, typename _RawHasher = CRawHasher_Murmur3>
+	template <typename T, typename _RawHasher = CRawHasher_Murmur3, typename _Enable = void>
 	struct TTypeHasher
 	{
 		static u32 Hash(const T& value) { return _RawHasher::Hash(&value, (u32)sizeof(T), (u32)sizeof(T)); }
+	};
+
+	namespace Containers
+	{
+		// CRawHasher_Murmur3::Hash(&word, size, size) for a value of 1 to 8 bytes, inline: in a
+		// hash-map lookup of a small key the call would cost more than the whole probe.
+		// (Up to 8 bytes the digest only takes the first tail word: k2 and the block loop stay idle.)
+		QZ_FORCEINLINE u32 Murmur3OfSmallValue(u64 word, u32 size)
+		{
+			auto fmix = [](u64 k) {
+				k ^= k >> 33;
+				k *= 0xFF51AFD7ED558CCDull;
+				k ^= k >> 33;
+				k *= 0xC4CEB9FE1A85EC53ull;
+				k ^= k >> 33;
+				return k;
+			};
+			u64 k1 = word * 0x87C37B91114253D5ull;
+			k1 = (k1 << 31) | (k1 >> 33);
+			k1 *= 0x4CF5AD432745937Full;
+			u64 h1 = ((u64)size ^ k1) ^ size;
+			u64 h2 = (u64)size ^ size;
+			h1 += h2;
+			h2 += h1;
+			h1 = fmix(h1);
+			h2 = fmix(h2);
+			return (u32)(h1 + h2);
+		}
+	}
+
+	// Integer, enum and pointer keys of 4 or 8 bytes: the same hash, computed inline.
+	template <typename T>
+	struct TTypeHasher<T, CRawHasher_Murmur3,
+					   typename std::enable_if<(std::is_integral<T>::value || std::is_enum<T>::value ||
+												std::is_pointer<T>::value) &&
+											   (sizeof(T) == 4 || sizeof(T) == 8)>::type>
+	{
+		static QZ_FORCEINLINE u32 Hash(const T& value)
+		{
+			u64 word = 0;
+			memcpy(&word, &value, sizeof(T)); // little-endian: the bytes in hash order
+			return Containers::Murmur3OfSmallValue(word, (u32)sizeof(T));
+		}
 	};
 
 	// Probe sequence of TFastHashMap: the step grows by one at each collision.
