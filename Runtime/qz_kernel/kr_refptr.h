@@ -163,6 +163,17 @@ namespace QuarzelFX
 
 		T* m_Ptr;
 	};
+
+	template <typename T>
+	bool operator==(std::nullptr_t, const TRefPtr<T>& p)
+	{
+		return p.Get() == nullptr;
+	}
+	template <typename T>
+	bool operator!=(std::nullptr_t, const TRefPtr<T>& p)
+	{
+		return p.Get() != nullptr;
+	}
 }
 
 // QZ_DECLARE_REFPTRCLASS(Foo): forward-declares CFoo and its references PFoo and PCFoo (const).
