@@ -237,8 +237,9 @@ TEST(MemUtils, RefCountedBuffer)
 
 TEST(MemUtils, StackBounds)
 {
-	int local = 0;
-	EXPECT_TRUE(Mem::OnStack(&local));
+	// The frame address rather than a local's: AddressSanitizer may keep locals on a fake stack.
+	u8* local = (u8*)__builtin_frame_address(0);
+	EXPECT_TRUE(Mem::OnStack(local));
 	void* heap = QZ_MALLOC(16);
 	EXPECT_FALSE(Mem::OnStack(heap));
 	EXPECT_EQ(0u, Mem::StackSpaceLeftAtSP(heap));
@@ -249,7 +250,7 @@ TEST(MemUtils, StackBounds)
 	Mem::CaptureStackBounds(begin, end);
 	ASSERT_LT(begin, end);
 	const u64 size = (u64)((u8*)end - (u8*)begin);
-	EXPECT_EQ(size, Mem::StackSpaceLeftAtSP(&local) + Mem::StackSpaceUsedAtSP(&local));
+	EXPECT_EQ(size, Mem::StackSpaceLeftAtSP(local) + Mem::StackSpaceUsedAtSP(local));
 	EXPECT_GT(Mem::StackSpaceLeftAtSP(nullptr), 0u);
 	EXPECT_GT(Mem::StackSpaceUsedAtSP(nullptr), 0u);
 }

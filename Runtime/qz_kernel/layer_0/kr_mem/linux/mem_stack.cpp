@@ -26,6 +26,10 @@ namespace QuarzelFX
 			return true;
 		}
 
+		// The caller's frame: the real stack even where locals live elsewhere (AddressSanitizer's
+		// fake stacks).
+		QZ_FORCEINLINE const u8* CurrentPosition() { return (const u8*)__builtin_frame_address(0); }
+
 		// Distances of p from both ends of the stack; false when p lies outside it.
 		bool Locate(const u8* p, u64& used, u64& left)
 		{
@@ -57,15 +61,13 @@ namespace QuarzelFX
 
 	QZ_NOINLINE u64 Mem::StackSpaceLeftAtSP(void* sp)
 	{
-		volatile u8 here = 0;
 		u64 used, left;
-		return Locate(sp != nullptr ? (const u8*)sp : (const u8*)&here, used, left) ? left : 0;
+		return Locate(sp != nullptr ? (const u8*)sp : CurrentPosition(), used, left) ? left : 0;
 	}
 
 	QZ_NOINLINE u64 Mem::StackSpaceUsedAtSP(void* sp)
 	{
-		volatile u8 here = 0;
 		u64 used, left;
-		return Locate(sp != nullptr ? (const u8*)sp : (const u8*)&here, used, left) ? used : 0;
+		return Locate(sp != nullptr ? (const u8*)sp : CurrentPosition(), used, left) ? used : 0;
 	}
 }
