@@ -90,13 +90,9 @@ namespace QuarzelFX
 			{
 				const u32 half = size / 2;
 				const u32 mid = idx + half;
-				if (times[mid] < t)
-				{
-					idx = mid;
-					size -= half;
-				}
-				else
-					size = half;
+				const bool after = times[mid] < t; // selects, not branches: the outcome is unpredictable
+				idx = after ? mid : idx;
+				size = after ? size - half : half;
 			} while (size > 1);
 			return idx;
 		}
