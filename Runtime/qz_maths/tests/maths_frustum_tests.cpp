@@ -109,3 +109,47 @@ TEST(MathsFrustum, PlanesFromMatrix)
 	const CFloat4 degenerate = SPlaneCollectionHelper::NormalizePlane(CFloat4(0, 0, 0, 1));
 	EXPECT_FALSE(degenerate.IsFinite());
 }
+
+TEST(MathsFrustum, PointCloudBounds)
+{
+	// Every kernel route (unaligned, packed float3, float4 slots, other strides) and counts 1 to 9.
+	alignas(16) float storage[4 * 10 + 4];
+	for (u32 i = 0; i < QZ_ARRAY_COUNT(storage); i++)
+		storage[i] = float((i * 37) % 23) - 11.0f;
+	struct SRoute
+	{
+		u32 m_Offset; // floats from a 16-byte boundary
+		u32 m_Stride;
+	};
+	const SRoute routes[] = {{0, 12}, {0, 16}, {0, 20}, {1, 12}, {1, 16}, {0, 0}};
+	for (const SRoute& r : routes)
+		for (u32 count = 1; count <= 9; count++)
+		{
+			SCOPED_TRACE(testing::Message() << "offset " << r.m_Offset << " stride " << r.m_Stride << " count " << count);
+			const CFloat3* pts = reinterpret_cast<const CFloat3*>(storage + r.m_Offset);
+			const TStridedMemoryView<const CFloat3> view(pts, count, r.m_Stride);
+			CFloat3 mn(1e30f), mx(-1e30f);
+			for (u32 i = 0; i < count; i++)
+			{
+				mn = QZMin(mn, view[i]);
+				mx = QZMax(mx, view[i]);
+			}
+			CFloat3 outMin(std::nanf(""), 100, -100), outMax(std::nanf(""), -100, 100);
+			TPointCloudTools<CFloat3>::MergeMinMax(view, outMin, outMax);
+			EXPECT_EQ(CFloat3(mn.x(), mn.y(), -100), outMin); // NaN bound: the points' bound
+			EXPECT_EQ(CFloat3(mx.x(), mx.y(), 100), outMax);
+		}
+	// A single point equal to the current bounds leaves them unchanged.
+	const CFloat3 p(1, 2, 3);
+	CFloat3 a = p, b = p;
+	TPointCloudTools<CFloat3>::MergeMinMax(TStridedMemoryView<const CFloat3>(&p, 1), a, b);
+	EXPECT_EQ(p, a);
+	EXPECT_EQ(p, b);
+
+	CAABB box;
+	const CFloat3 cloud[3] = {CFloat3(1, 0, 0), CFloat3(0, 2, 0), CFloat3(0, 0, -3)};
+	CFloat4x4 shift = CFloat4x4::IDENTITY;
+	shift.Translations() = CFloat4(10, 0, 0, 1);
+	box.SetupFromPointCloud(TStridedMemoryView<const CFloat3>(cloud, 3), shift);
+	EXPECT_EQ(CAABB(CFloat3(10, 0, -3), CFloat3(11, 2, 0)), box);
+}

@@ -7,6 +7,7 @@
 //----------------------------------------------------------------------------
 #pragma once
 
+#include "layer_0/kr_containers/kr_memoryviews.h"
 #include "qz_maths/maths_matrix.h"
 
 #include <limits>
@@ -121,17 +122,24 @@ namespace QuarzelFX
 			m_Limits[1] = QZMax(m_Limits[1], b.m_Limits[1]);
 		}
 		void Merge(const TPrimitiveAABB& b) { Add(b); }
-		// Adds `count` points starting at `points`, `strideInBytes` apart.
-		void Add(const VectorType* points, u32 count, u32 strideInBytes)
+		// Adds every point of the view (the strided view's stride in bytes; 0 repeats the first).
+		void Add(const TStridedMemoryView<const VectorType>& points)
 		{
-			const u8* p = reinterpret_cast<const u8*>(points);
-			for (u32 i = 0; i < count; i++)
-				Add(*reinterpret_cast<const VectorType*>(p + u64(i) * strideInBytes));
+			for (u32 i = 0; i < points.Count(); i++)
+				Add(points[i]);
 		}
-		void SetupFromPointCloud(const VectorType* points, u32 count, u32 strideInBytes)
+		void SetupFromPointCloud(const TStridedMemoryView<const VectorType>& points)
 		{
 			Degenerate();
-			Add(points, count, strideInBytes);
+			Add(points);
+		}
+		// The bounds of the points transformed by `m`.
+		template <u32 M = N, typename = std::enable_if_t<M == 3>>
+		void SetupFromPointCloud(const TStridedMemoryView<const VectorType>& points, const TMatrix<T, 4, 4>& m)
+		{
+			Degenerate();
+			for (u32 i = 0; i < points.Count(); i++)
+				Add(m.TransformVector(points[i]));
 		}
 
 		void MoveTo(const VectorType& center)
