@@ -41,6 +41,9 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_Mem;
 	extern CKernelBootableModule g_BootableModule_Containers;
 	extern CKernelBootableModule g_BootableModule_Assert;
+	extern CKernelBootableModule g_BootableModule_CapsMem;
+	extern CKernelBootableModule g_BootableModule_Checksum;
+	extern CKernelBootableModule g_BootableModule_Compression;
 
 	namespace
 	{
@@ -51,6 +54,9 @@ namespace QuarzelFX
 			&g_BootableModule_Mem,
 			&g_BootableModule_Containers,
 			&g_BootableModule_Assert,
+			&g_BootableModule_CapsMem,
+			&g_BootableModule_Checksum,
+			&g_BootableModule_Compression,
 			nullptr,
 		};
 		static_assert(QZ_ARRAY_COUNT(kr_modules) <= Kernel::kMaxModules + 1, "at most 42 kernel modules");

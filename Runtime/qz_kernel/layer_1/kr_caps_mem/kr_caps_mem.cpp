@@ -4,6 +4,8 @@
 #include "kr_caps_mem.h"
 
 #include "layer_0/kr_log/kr_log.h"
+#include "kr_main.h"
+#include "layer_0/kr_mem/kr_mem.h"
 
 namespace QuarzelFX
 {
@@ -77,4 +79,47 @@ namespace QuarzelFX
 		}
 		CLog::Log(CLog::Level_Info, logClass, "     Address range : %p - %p", m_MaximumAddress, m_MinimumAddress);
 	}
+}
+
+//----------------------------------------------------------------------------
+// The CapsMem kernel module: the host's record when the Config carries one (not
+// owned, not detected), otherwise a detected record of its own.
+//----------------------------------------------------------------------------
+
+namespace QuarzelFX
+{
+	namespace
+	{
+		Mem::CCaps* g_OwnedCaps = nullptr;
+
+		bool CapsMemStart(const CQZKernelBase::Config& config)
+		{
+			if (config.m_CapsMem != nullptr)
+			{
+				Mem::_SetCaps(config.m_CapsMem);
+				return true;
+			}
+			Mem::CCaps* caps = QZ_NEW(Mem::CCaps)();
+			if (caps == nullptr)
+				return false;
+			if (!caps->Detect())
+			{
+				QZ_DELETE(caps);
+				return false;
+			}
+			g_OwnedCaps = caps;
+			Mem::_SetCaps(caps);
+			return true;
+		}
+
+		void CapsMemStop()
+		{
+			Mem::_SetCaps(nullptr);
+			QZ_DELETE(g_OwnedCaps);
+			g_OwnedCaps = nullptr;
+		}
+	}
+
+	CKernelBootableModule g_BootableModule_CapsMem("Kernel|CapsMem", &Kernel::g_LogModuleClass_CapsMem, &CapsMemStart,
+												   &CapsMemStop);
 }

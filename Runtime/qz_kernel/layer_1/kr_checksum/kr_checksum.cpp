@@ -5,6 +5,9 @@
 
 #include "layer_0/kr_mem/kr_mem.h"
 
+#include "kr_main.h"
+#include "layer_0/kr_log/kr_log.h"
+
 #include <string.h>
 
 namespace QuarzelFX
@@ -360,4 +363,22 @@ namespace QuarzelFX
 			for (u32 j = 0; j < 4; ++j)
 				digest.m_Data[i * 4 + j] = (u8)(m_State[i] >> (24 - j * 8));
 	}
+}
+
+//----------------------------------------------------------------------------
+// The Checksum kernel module only registers its log class.
+//----------------------------------------------------------------------------
+
+namespace QuarzelFX
+{
+	u32 g_LogModuleClass_Checksum = CLog::kInvalidLogClass;
+
+	namespace
+	{
+		bool ChecksumStart(const CQZKernelBase::Config&) { return true; }
+		void ChecksumStop() {}
+	}
+
+	CKernelBootableModule g_BootableModule_Checksum("Kernel|Checksum", &g_LogModuleClass_Checksum, &ChecksumStart,
+													&ChecksumStop);
 }

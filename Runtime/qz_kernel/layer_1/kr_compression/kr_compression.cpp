@@ -8,6 +8,7 @@
 #include "layer_0/kr_mem/kr_mem.h"
 
 #include <string.h>
+#include "kr_main.h"
 
 namespace QuarzelFX
 {
@@ -164,4 +165,20 @@ namespace QuarzelFX
 		memcpy(&header, buffer, sizeof(header));
 		return true;
 	}
+}
+
+//----------------------------------------------------------------------------
+// The Compression kernel module registers "Kernel|Compression".
+//----------------------------------------------------------------------------
+
+namespace QuarzelFX
+{
+	namespace
+	{
+		bool CompressionStart(const CQZKernelBase::Config&) { return true; }
+		void CompressionStop() {}
+	}
+
+	CKernelBootableModule g_BootableModule_Compression("Kernel|Compression", &Kernel::g_LogModuleClass_Compression,
+													   &CompressionStart, &CompressionStop);
 }
