@@ -1,6 +1,7 @@
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_log/kr_log_listeners.h"
 #include "layer_0/kr_mem/kr_mem.h"
+#include "layer_0/kr_string/kr_string.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,14 @@ TEST(Log, LevelFilterAndLongTexts)
 		ASSERT_EQ(1u, capture.Lines().size());
 		EXPECT_EQ(length < 32767 ? length : 32767, capture.Lines()[0].m_Text.size());
 	}
+
+	// Strings pass unformatted; an empty one passes no text.
+	capture.Lines().clear();
+	CLog::Log(CLog::Level_Info, cls, CString("100% %s"));
+	CLog::Log(CLog::Level_Info, cls, CString());
+	ASSERT_EQ(2u, capture.Lines().size());
+	EXPECT_EQ("100% %s", capture.Lines()[0].m_Text);
+	EXPECT_EQ("<null>", capture.Lines()[1].m_Text);
 	CLog::UnregisterLogClass(cls, "Test|Log");
 }
 

@@ -1,7 +1,7 @@
 //----------------------------------------------------------------------------
-// kr_minimal_lock.h - spin locks for the few kernel services that run before
-// (or below) the threads library: the assert handler and the log-once
-// registries. Short critical sections only: waiters spin.
+// kr_minimal_lock.h - the recursive spin lock of the assert handler, which must
+// work before (and below) the threads library. Short critical sections only:
+// waiters spin.
 // Threads: any thread.
 //----------------------------------------------------------------------------
 #pragma once
@@ -14,24 +14,6 @@ namespace QuarzelFX
 {
 	namespace KernelDetail
 	{
-		class CMinimalSpinLock
-		{
-		public:
-			void Lock()
-			{
-				while (m_Locked.exchange(true, std::memory_order_acquire))
-				{
-					while (m_Locked.load(std::memory_order_relaxed))
-					{
-					}
-				}
-			}
-			void Unlock() { m_Locked.store(false, std::memory_order_release); }
-
-		private:
-			std::atomic<bool> m_Locked{false};
-		};
-
 		// The same thread may take it again; it is released when every Lock has its Unlock.
 		class CMinimalRecursiveLock
 		{

@@ -6,9 +6,11 @@
 
 #include "kr_log_internal.h"
 #include "kr_log_listeners.h"
+#include "kr_hash.h"
 #include "kr_main.h"
-#include "layer_0/kr_assert/kr_minimal_lock.h"
 #include "layer_0/kr_mem/kr_mem.h"
+#include "layer_0/kr_string/kr_string.h"
+#include "layer_0/kr_thread/kr_thread_locks.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -153,6 +155,11 @@ namespace QuarzelFX
 		va_start(args, format);
 		VLog(level, logClass, format, args);
 		va_end(args);
+	}
+
+	void CLog::Log(ELogLevel level, u32 logClass, const CString& text)
+	{
+		LogText(level, logClass, text.Empty() ? nullptr : text.Data());
 	}
 
 	void CLog::LogText(ELogLevel level, u32 logClass, const char* text)
@@ -326,22 +333,24 @@ namespace QuarzelFX
 	// Log-once collections: an open-addressing map keyed by the name, probed
 	// pseudo-quadratically (steps 1, 2, 3 ...) over a power-of-two capacity.
 
+	namespace
+	{
+		typedef Threads::TScopedLock<Threads::CCriticalSection> CRegistryLock;
+	}
+
 	struct CLogUniqueCollection::SRegistry
 	{
-		KernelDetail::CMinimalSpinLock m_Lock;
+		Threads::CCriticalSection m_Lock;
 		SLogUniqueEntry* m_Slots = nullptr; // a slot is free when its name is null
 		u32 m_Capacity = 0;
 		u32 m_Count = 0;
 		bool m_LogFirst = false;
 
+		// Murmur3 of the name bytes, seeded with the byte length.
 		static u32 Hash(const char* name)
 		{
-			// FNV-1a over the name bytes, seeded with the byte length.
 			const u32 length = (u32)strlen(name);
-			u32 h = 2166136261u ^ length;
-			for (u32 i = 0; i < length; ++i)
-				h = (h ^ (u8)name[i]) * 16777619u;
-			return h;
+			return CRawHasher_Murmur3::Hash(name, length, length);
 		}
 
 		SLogUniqueEntry* Find(const char* name, u32 hash) const
@@ -420,7 +429,7 @@ namespace QuarzelFX
 			location = "";
 		bool inserted = false;
 		{
-			KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
+			CRegistryLock lock(m_Registry->m_Lock);
 			const u32 hash = SRegistry::Hash(name);
 			if (m_Registry->m_Count != 0)
 			{
@@ -473,7 +482,7 @@ namespace QuarzelFX
 	{
 		if (m_Registry == nullptr)
 			return;
-		KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		CRegistryLock lock(m_Registry->m_Lock);
 		m_Registry->Clear();
 	}
 
@@ -481,7 +490,7 @@ namespace QuarzelFX
 	{
 		if (m_Registry == nullptr)
 			return;
-		KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		CRegistryLock lock(m_Registry->m_Lock);
 		for (u32 i = 0; i < m_Registry->m_Capacity; ++i)
 			if (m_Registry->m_Slots[i].m_Name != nullptr)
 				callback(user, m_Registry->m_Slots[i]);
@@ -491,7 +500,7 @@ namespace QuarzelFX
 	{
 		if (m_Registry == nullptr)
 			return 0;
-		KernelDetail::TMinimalScopedLock<KernelDetail::CMinimalSpinLock> lock(m_Registry->m_Lock);
+		CRegistryLock lock(m_Registry->m_Lock);
 		return m_Registry->m_Count;
 	}
 

@@ -23,6 +23,7 @@ namespace QuarzelFX
 {
 	class ILogger;
 	class ILogListener;
+	class CString;
 	typedef TRefPtr<ILogger> PLogger;
 	typedef TRefPtr<ILogListener> PLogListener;
 
@@ -53,6 +54,8 @@ namespace QuarzelFX
 
 		static void Log(ELogLevel level, u32 logClass, const char* format, ...) QZ_PRINTF_FORMAT(3, 4);
 		static void VLog(ELogLevel level, u32 logClass, const char* format, va_list args);
+		// The string's characters as they are (no formatting); an empty string passes null.
+		static void Log(ELogLevel level, u32 logClass, const CString& text);
 		// The text as it is (no formatting); null for no text.
 		static void LogText(ELogLevel level, u32 logClass, const char* text);
 
