@@ -132,6 +132,7 @@ namespace
 	{
 		Shape_Any,		 // random range, random edges
 		Shape_Singular,	 // single-valued in every lane (inclusive), often
+		Shape_Single,	 // single-valued in every lane (inclusive), always
 		Shape_Selector,	 // bool selector, sometimes all false or all true
 		Shape_Index,	 // int lane indices around 0 .. 3
 	};
@@ -203,7 +204,7 @@ namespace
 			return r;
 		}
 		SConstantRange r = kind == VK_Float ? RandomFloatRange(rng) : kind == VK_Int ? RandomIntRange(rng) : RandomBoolRange(rng);
-		if (shape == Shape_Singular && rng.Chance(75))
+		if ((shape == Shape_Singular && rng.Chance(75)) || shape == Shape_Single)
 		{
 			for (u32 i = 0; i < 4; ++i)
 			{
@@ -392,7 +393,8 @@ namespace
 
 	const EBaseTypeID F4 = BaseType_Float4, I4 = BaseType_Int4, B4 = BaseType_Bool4;
 	const EBaseTypeID F3 = BaseType_Float3, I3 = BaseType_Int3, B3 = BaseType_Bool3;
-	const Range::ENaNOptions L = Range::NaN_PreferLHS;
+	const EBaseTypeID Q = BaseType_Quaternion;
+	const Range::ENaNOptions L = Range::NaN_PreferLHS, R = Range::NaN_PreferRHS;
 
 #define RANGE(expr) [](const SConstantRange* in) -> SConstantRange { return expr; }
 #define LANE(expr) [](u32 a, u32 b, u32 c) -> u32 { (void)a, (void)b, (void)c; return expr; }
@@ -403,12 +405,16 @@ namespace
 	const SOp kOps[] = {
 		// Arithmetic
 		OP2("AddF", VK_Float, VK_Float, Range::Add(in[0], in[1], F4, L), FAdd(a, b, 0)),
+		OP2("AddF_PreferRHS", VK_Float, VK_Float, Range::Add(in[0], in[1], F4, R), FAdd(a, b, 0)),
 		OP2("AddI", VK_Int, VK_Int, Range::Add(in[0], in[1], I4, L), IAdd(a, b, 0)),
 		OP2("SubF", VK_Float, VK_Float, Range::Sub(in[0], in[1], F4, L), FSub(a, b, 0)),
+		OP2("SubF_PreferRHS", VK_Float, VK_Float, Range::Sub(in[0], in[1], F4, R), FSub(a, b, 0)),
 		OP2("SubI", VK_Int, VK_Int, Range::Sub(in[0], in[1], I4, L), ISub(a, b, 0)),
 		OP1("NegF", VK_Float, VK_Float, Range::Neg(in[0], F4), a ^ 0x80000000u),
 		OP1("NegI", VK_Int, VK_Int, Range::Neg(in[0], I4), 0u - a),
 		OP2("MulF", VK_Float, VK_Float, Range::Mul(in[0], in[1], F4, L), FMul(a, b, 0)),
+		OP2("MulF_PreferRHS", VK_Float, VK_Float, Range::Mul(in[0], in[1], F4, R), FMul(a, b, 0)),
+		OP2("MulQ", VK_Float, VK_Float, Range::Mul(in[0], in[1], Q, L), FMul(a, b, 0)),
 		OP2("MulI", VK_Int, VK_Int, Range::Mul(in[0], in[1], I4, L), IMul(a, b, 0)),
 		OP2("DivF", VK_Float, VK_Float, Range::Div(in[0], in[1], F4, L), FDiv(a, b, 0)),
 		OP2("DivI", VK_Int, VK_Int, Range::Div(in[0], in[1], I4, L), IDiv(a, b, 0)),
@@ -416,8 +422,10 @@ namespace
 		OP2("ModF", VK_Float, VK_Float, Range::Mod(in[0], in[1], F4, L), FB(fmodf(BF(a), BF(b)))),
 		OP2("ModI", VK_Int, VK_Int, Range::Mod(in[0], in[1], I4, L), IMod(a, b, 0)),
 		OP1("AbsF", VK_Float, VK_Float, Range::Abs(in[0], F4), a & 0x7FFFFFFFu),
+		OP1("AbsQ", VK_Float, VK_Float, Range::Abs(in[0], Q), a & 0x7FFFFFFFu),
 		OP1("AbsI", VK_Int, VK_Int, Range::Abs(in[0], I4), (s32)a < 0 ? 0u - a : a),
 		OP1("SignF", VK_Float, VK_Float, Range::Sign(in[0], F4), FB((float)SignOf(BF(a)))),
+		OP1("SignQ", VK_Float, VK_Float, Range::Sign(in[0], Q), FB((float)SignOf(BF(a)))),
 		OP1("SignI", VK_Int, VK_Int, Range::Sign(in[0], I4), (s32)a < 0 ? 0xFFFFFFFFu : 1u),
 		{"LerpF", 3, {VK_Float, VK_Float, VK_Float}, {Shape_Any, Shape_Any, Shape_Any}, VK_Float, 4,
 		 RANGE(Range::Lerp(in[0], in[1], in[2], F4)), LANE(FB(BF(a) + (BF(b) - BF(a)) * BF(c))), nullptr, true},
@@ -457,6 +465,14 @@ namespace
 		 LANE(BF(BF(a) > BF(b) ? a : b) < BF(c) ? (BF(a) > BF(b) ? a : b) : c), nullptr, true},
 		{"ClampI", 3, {VK_Int, VK_Int, VK_Int}, {Shape_Any, Shape_Any, Shape_Any}, VK_Int, 4,
 		 RANGE(Range::Clamp(in[0], in[1], in[2], I4)),
+		 LANE((s32)((s32)a > (s32)b ? a : b) < (s32)c ? ((s32)a > (s32)b ? a : b) : c), nullptr, true},
+		// Two-operand clamp: the limits are the bounds of one range (single values here, so that
+		// the scalar limits are those bounds).
+		{"Clamp2F", 3, {VK_Float, VK_Float, VK_Float}, {Shape_Any, Shape_Single, Shape_Single}, VK_Float, 4,
+		 RANGE(Range::Clamp(in[0], SConstantRange(in[1].m_BoundMin, in[2].m_BoundMax), F4)),
+		 LANE(BF(BF(a) > BF(b) ? a : b) < BF(c) ? (BF(a) > BF(b) ? a : b) : c), nullptr, true},
+		{"Clamp2I", 3, {VK_Int, VK_Int, VK_Int}, {Shape_Any, Shape_Single, Shape_Single}, VK_Int, 4,
+		 RANGE(Range::Clamp(in[0], SConstantRange(in[1].m_BoundMin, in[2].m_BoundMax), I4)),
 		 LANE((s32)((s32)a > (s32)b ? a : b) < (s32)c ? ((s32)a > (s32)b ? a : b) : c), nullptr, true},
 		OP2("StepF", VK_Float, VK_Float, Range::Step(in[0], in[1], F4), BF(a) >= BF(b) ? FB(1.0f) : 0u),
 		OP2("StepI", VK_Int, VK_Float, Range::Step(in[0], in[1], I4), (s32)a >= (s32)b ? FB(1.0f) : 0u),
@@ -574,7 +590,8 @@ namespace
 	// Widenings the operations document for single values: int sums that overflow give the full int
 	// range; a float zero may be either zero (its reciprocal, a quotient by it and its bits hold both
 	// signs; +0.0 against -0.0 may compare either way); a logical shift of a negative int gives every
-	// shifted pattern; int quotients are not tracked.
+	// shifted pattern; int quotients are not tracked; a quaternion range never counts as all
+	// positive, so its absolute value and sign keep both sides.
 	bool Overflows(s64 v) { return v != (s64)(s32)v; }
 	bool DocumentedWidening(const std::string& name, const u32 (*v)[4], u32 lane)
 	{
@@ -600,7 +617,7 @@ namespace
 			}
 			return false;
 		}
-		if (name == "DivI")
+		if (name == "DivI" || name == "AbsQ" || name == "SignQ")
 			return true;
 		if (name == "RcpF" || name == "ReinterpretFI")
 			return zeroA;
