@@ -145,7 +145,7 @@ TEST(RangeConstant, CanonicalForm)
 		ExpectLane(VK_Int, r, i, 6, I, 9, I);
 	for (u32 i = 2; i < 4; ++i)
 		ExpectLane(VK_Int, r, i, 0, I, 0, I);
-	EXPECT_FALSE(Flt(1.0f, 2.0f, X, I).Valid(BaseType_Float) && !Flt(1.0f, 2.0f, X, I).IsCanonical(BaseType_Float));
+	EXPECT_TRUE(Flt(1.0f, 2.0f, X, I).IsCanonical(BaseType_Float));  // float ranges keep their edges
 }
 
 TEST(RangeConstant, Containment)
@@ -174,7 +174,7 @@ TEST(RangeConstant, Containment)
 TEST(RangeConstant, SignTestsAndConstants)
 {
 	EXPECT_FALSE(SConstantRange::kF32_Negative.AllNegative(BaseType_Float4));  // max 0.0 exclusive still reads 0
-	EXPECT_TRUE(SConstantRange::kF32_NegativeX.AllPositive(BaseType_Float4) == false);
+	EXPECT_FALSE(SConstantRange::kF32_NegativeX.AllPositive(BaseType_Float4));
 	EXPECT_TRUE(SConstantRange::kF32_Positive.AllPositive(BaseType_Float4));
 	EXPECT_TRUE(Flt(-0.0f, 1.0f).AllPositive(BaseType_Float4));
 	EXPECT_TRUE(Bool(false, true).AllPositive(BaseType_Bool));
