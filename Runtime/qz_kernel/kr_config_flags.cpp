@@ -65,25 +65,4 @@ namespace QuarzelFX
 		}
 		return result;
 	}
-
-	const char* Kernel::CompilerVersionString()
-	{
-#if defined(__clang__)
-		return "clang " __clang_version__;
-#elif defined(__GNUC__)
-		return "gcc " __VERSION__;
-#else
-		return "unknown";
-#endif
-	}
-
-	const char* Kernel::BuildTypeName()
-	{
-		const u64 flags = g_BaseStaticConfig.m_FlagsBitmask;
-		if (flags & (1ull << SKernelConfigFlags::Flag_IsDebug))
-			return "Debug";
-		if (flags & (1ull << SKernelConfigFlags::Flag_IsRetail))
-			return "Retail";
-		return "Release";
-	}
 }

@@ -57,9 +57,6 @@ namespace QuarzelFX
 
 		// True when the two builds can work together; mismatches are logged (class "???").
 		bool CheckStaticConfigFlags(const SKernelConfigFlags& kernel, const SKernelConfigFlags& other);
-
-		const char* CompilerVersionString(); // "gcc 12.2.0", "clang 14.0.6"
-		const char* BuildTypeName();         // "Debug", "Retail" or "Release"
 	}
 }
 

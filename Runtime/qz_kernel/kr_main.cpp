@@ -5,8 +5,8 @@
 #include "kr_main.h"
 
 #include "kr_config_flags.h"
+#include "kr_version.h"
 #include "layer_0/kr_log/kr_log.h"
-#include "layer_0/kr_log/kr_log_internal.h"
 
 #include <stdio.h>
 
@@ -15,8 +15,6 @@ namespace QuarzelFX
 	namespace
 	{
 		bool g_KernelActive = false;
-
-		const char* const kKernelVersion = "2.18.6.20573";
 
 		const char* YesNo(u64 flags, SKernelConfigFlags::EFlags flag)
 		{
@@ -123,7 +121,7 @@ namespace QuarzelFX
 
 	bool CQZKernelBase::Active() { return g_KernelActive; }
 
-	const char* Kernel::KernelVersion() { return kKernelVersion; }
+	const char* Kernel::KernelVersion() { return BuildInfo().m_VersionName; }
 
 	bool CKernelBootableModule::Startup(const CQZKernelBase::Config& config)
 	{
@@ -155,21 +153,5 @@ namespace QuarzelFX
 		CLog::UnregisterLogClass(logClass, m_LogClassName);
 		if (m_LogClassId != nullptr)
 			*m_LogClassId = CLog::kInvalidLogClass;
-	}
-
-	//------------------------------------------------------------------------
-	// Build texts of the log-file headers.
-
-	const char* LogInternal::BuildVersionLongName() { return "2.18.6.20573 (" __DATE__ " " __TIME__ ")"; }
-
-	const char* LogInternal::BuildNotice() { return "QuarzelFX runtime"; }
-
-	const char* LogInternal::BuildLongInfo()
-	{
-		static char text[160];
-		if (text[0] == 0)
-			snprintf(text, sizeof(text), "Linux x64 / %s / %s / %s", Kernel::CompilerVersionString(),
-					 Kernel::BuildTypeName(), __DATE__);
-		return text;
 	}
 }

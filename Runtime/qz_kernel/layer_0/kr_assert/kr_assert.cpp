@@ -7,6 +7,7 @@
 
 #include "kr_assert_internal.h"
 #include "kr_minimal_lock.h"
+#include "layer_0/kr_buffer/kr_native_string_utils.h"
 #include "layer_0/kr_mem/kr_mem.h"
 
 #include <stdio.h>
@@ -158,7 +159,7 @@ namespace QuarzelFX
 		char buffer[256];
 		va_list args;
 		va_start(args, format);
-		vsnprintf(buffer, sizeof(buffer), format, args);
+		SNativeStringUtils::VSPrintf(buffer, sizeof(buffer), format, args);
 		va_end(args);
 		return EvalAssert(file, function, line, failed, expanded, buffer);
 	}

@@ -8,6 +8,7 @@
 #include "kr_log_listeners.h"
 #include "kr_hash.h"
 #include "kr_main.h"
+#include "layer_0/kr_buffer/kr_native_string_utils.h"
 #include "layer_0/kr_mem/kr_mem.h"
 #include "layer_0/kr_string/kr_string.h"
 #include "layer_0/kr_thread/kr_thread_locks.h"
@@ -76,13 +77,13 @@ namespace QuarzelFX
 		{
 			va_list copy;
 			va_copy(copy, args);
-			const int length = vsnprintf(stack, sizeof(stack), format, args);
+			const u32 length = SNativeStringUtils::VSPrintf(stack, sizeof(stack), format, args);
 			heap = nullptr;
 			if (length >= 1023)
 			{
 				heap = (char*)QZ_MALLOC(32768);
 				if (heap != nullptr)
-					vsnprintf(heap, 32768, format, copy);
+					SNativeStringUtils::VSPrintf(heap, 32768, format, copy);
 			}
 			va_end(copy);
 			return heap != nullptr ? heap : stack;
@@ -466,7 +467,7 @@ namespace QuarzelFX
 		if (m_Registry == nullptr || format == nullptr)
 			return;
 		char buffer[1024];
-		vsnprintf(buffer, sizeof(buffer), format, args);
+		SNativeStringUtils::VSPrintf(buffer, sizeof(buffer), format, args);
 		Touch(location, (const char*)buffer);
 	}
 

@@ -13,9 +13,5 @@ namespace QuarzelFX
 		bool StdoutIsTerminal();    // platform body
 		// Growth of the log's arrays: n + (n + 1) / 2 + 9.
 		inline u32 GrownCapacity(u32 n) { return n + (n + 1) / 2 + 9; }
-		// Build texts of the log-file headers.
-		const char* BuildVersionLongName();
-		const char* BuildNotice();
-		const char* BuildLongInfo();
 	}
 }

@@ -4,6 +4,7 @@
 #include "kr_log_listeners.h"
 
 #include "kr_log_internal.h"
+#include "kr_version.h"
 #include "layer_0/kr_mem/kr_mem.h"
 
 #include <atomic>
@@ -200,17 +201,17 @@ namespace QuarzelFX
 			fprintf(m_FileStream, "<html><head><title>%s</title>\n<style>%s</style>\n</head>\n<body>\n<div class=header id=header>\n",
 					escapedTitle.Text(), g_LogHTML_StyleSheet);
 			fprintf(m_FileStream, "\t<a class=header1 id=header1 href=\"#footer\">&#9660;</a>\n");
-			fprintf(m_FileStream, "\t<div class=notice id=notice align=right>%s</div>\n", LogInternal::BuildNotice());
+			fprintf(m_FileStream, "\t<div class=notice id=notice align=right>%s</div>\n", BuildInfo().m_Notice);
 			fprintf(m_FileStream,
 					"\t<div class=header2 id=header2>QuarzelFX</div>\n\t<div class=pagetitle id=pagetitle>QuarzelFX logfile. "
 					"<font class=build>Build %s, %s</font></i></div>\n</div><div class=M><center>... STARTUP "
 					"...</center></div>\n",
-					LogInternal::BuildVersionLongName(), LogInternal::BuildLongInfo());
+					BuildInfo().m_VersionLongName, BuildInfo().m_LongInfo);
 		}
 		else
 		{
 			fprintf(m_FileStream, "%s- QuarzelFX %s\n- Build Version: %s %s\n- Build Info: %s\n%s", kPlainRule, title,
-					LogInternal::BuildVersionLongName(), LogInternal::BuildNotice(), LogInternal::BuildLongInfo(),
+					BuildInfo().m_VersionLongName, BuildInfo().m_Notice, BuildInfo().m_LongInfo,
 					kPlainRule);
 		}
 		fflush(m_FileStream);
