@@ -41,6 +41,7 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_Mem;
 	extern CKernelBootableModule g_BootableModule_Containers;
 	extern CKernelBootableModule g_BootableModule_Assert;
+	extern CKernelBootableModule g_BootableModule_String;
 	extern CKernelBootableModule g_BootableModule_CapsMem;
 	extern CKernelBootableModule g_BootableModule_Checksum;
 	extern CKernelBootableModule g_BootableModule_Compression;
@@ -54,6 +55,7 @@ namespace QuarzelFX
 			&g_BootableModule_Mem,
 			&g_BootableModule_Containers,
 			&g_BootableModule_Assert,
+			&g_BootableModule_String,
 			&g_BootableModule_CapsMem,
 			&g_BootableModule_Checksum,
 			&g_BootableModule_Compression,

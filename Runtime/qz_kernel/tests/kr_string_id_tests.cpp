@@ -15,26 +15,12 @@ using namespace QuarzelFX;
 
 namespace
 {
-	// Runs the tests inside the string module's lifetime (started here unless the kernel already is).
+	// The test main starts the kernel, and with it the string module.
 	class StringIdTest : public ::testing::Test
 	{
 	protected:
-		static void SetUpTestSuite()
-		{
-			s_Started = CStringInternals::m_StringIdDictionnary == nullptr;
-			if (s_Started)
-			{
-				ASSERT_TRUE(CStringInternals::StartupDictionary());
-			}
-		}
-		static void TearDownTestSuite()
-		{
-			if (s_Started)
-				CStringInternals::ShutdownDictionary();
-		}
-		static bool s_Started;
+		void SetUp() override { ASSERT_NE(nullptr, CStringInternals::m_StringIdDictionnary); }
 	};
-	bool StringIdTest::s_Started = false;
 
 	std::string Unique(const char* prefix)
 	{

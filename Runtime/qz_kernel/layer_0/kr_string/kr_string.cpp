@@ -5,6 +5,7 @@
 #include "layer_0/kr_string/kr_string.h"
 
 #include "layer_0/kr_assert/kr_assert.h"
+#include "layer_0/kr_buffer/kr_native_string_utils.h"
 #include "layer_0/kr_string/kr_string_format_internal.h"
 
 #include <string.h>
@@ -334,13 +335,7 @@ namespace QuarzelFX
 	void CString::Reverse()
 	{
 		SWritableView view = ViewForWriting();
-		if (view.m_Data == nullptr)
-			return;
-		for (u32 i = 0, j = view.m_Length; i + 1 < j; ++i, --j)
-		{
-			const char t = view.m_Data[i];
-			view.m_Data[i] = view.m_Data[j - 1];
-			view.m_Data[j - 1] = t;
-		}
+		if (view.m_Data != nullptr)
+			SNativeStringUtils::Reverse_16(view.m_Data, view.m_Length);
 	}
 }

@@ -14,14 +14,14 @@
 #pragma once
 
 #include "kr_defs.h"
-#include "layer_0/kr_string/kr_string_refcount_internal.h"
+#include "kr_refptr.h"
 
 namespace QuarzelFX
 {
 	class CStringContainer;
-	typedef TStringRefPtr<CStringContainer> PStringContainer;
+	typedef TRefPtr<CStringContainer> PStringContainer;
 
-	class CStringContainer : public CStringRefCountedBase
+	class CStringContainer : public CRefCountedObject
 	{
 	public:
 		static const u32 kLengthMask = 0x3FFFFFFFu;

@@ -5,58 +5,17 @@
 
 #include "kr_hash.h"
 #include "layer_0/kr_assert/kr_assert.h"
+#include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_string/kr_string_id_dictionary.h"
 
 #include <string.h>
 
 #include <new>
-#include <thread>
 
 namespace QuarzelFX
 {
 	const CStringId CStringId::Null;
 	CStringIdDictionary* CStringInternals::m_StringIdDictionnary = nullptr;
-
-	//------------------------------------------------------------------------
-	// Lock
-
-	// A waiting writer raises kWriterWaiting, which keeps new readers out so that a steady
-	// stream of readers cannot starve it.
-	void CStringIdPoolLock::LockRead()
-	{
-		for (u32 attempt = 0;; ++attempt)
-		{
-			u32 state = m_State.load(std::memory_order_relaxed);
-			if ((state & (kWriter | kWriterWaiting)) == 0 &&
-				m_State.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed))
-				return;
-			if (attempt > 16)
-				std::this_thread::yield();
-		}
-	}
-
-	void CStringIdPoolLock::UnlockRead() { m_State.fetch_sub(1, std::memory_order_release); }
-
-	void CStringIdPoolLock::LockWrite()
-	{
-		for (u32 attempt = 0;; ++attempt)
-		{
-			u32 state = m_State.load(std::memory_order_relaxed);
-			if ((state & ~kWriterWaiting) == 0)
-			{
-				// No reader, no writer: take it (clearing our waiting mark; others set it again).
-				if (m_State.compare_exchange_weak(state, kWriter, std::memory_order_acquire, std::memory_order_relaxed))
-					return;
-				continue;
-			}
-			if ((state & kWriterWaiting) == 0)
-				m_State.fetch_or(kWriterWaiting, std::memory_order_relaxed);
-			if (attempt > 16)
-				std::this_thread::yield();
-		}
-	}
-
-	void CStringIdPoolLock::UnlockWrite() { m_State.fetch_and(~kWriter, std::memory_order_release); }
 
 	//------------------------------------------------------------------------
 	// Dictionary
@@ -262,7 +221,18 @@ namespace QuarzelFX
 	//------------------------------------------------------------------------
 	// Module
 
-	bool CStringInternals::StartupDictionary()
+	u32 g_LogModuleClass_String = CLog::kInvalidLogClass;
+
+	namespace
+	{
+		bool StringModuleStart(const CQZKernelBase::Config& config) { return CStringInternals::Startup(config); }
+		void StringModuleStop() { CStringInternals::Shutdown(); }
+	}
+
+	CKernelBootableModule g_BootableModule_String("Kernel|Strings", &g_LogModuleClass_String, &StringModuleStart,
+												  &StringModuleStop);
+
+	bool CStringInternals::Startup(const CQZKernelBase::Config&)
 	{
 		QZ_ASSERT_MESSAGE(m_StringIdDictionnary == nullptr, "String-id dictionary already started");
 		if (m_StringIdDictionnary != nullptr)
@@ -279,7 +249,7 @@ namespace QuarzelFX
 		return true;
 	}
 
-	void CStringInternals::ShutdownDictionary()
+	void CStringInternals::Shutdown()
 	{
 		QZ_DELETE(m_StringIdDictionnary);
 		m_StringIdDictionnary = nullptr;

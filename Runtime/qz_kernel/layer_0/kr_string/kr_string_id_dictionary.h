@@ -14,7 +14,9 @@
 #pragma once
 
 #include "kr_defs.h"
+#include "kr_main.h"
 #include "layer_0/kr_string/kr_string.h"
+#include "layer_0/kr_thread/kr_thread_locks.h"
 
 #include <atomic>
 
@@ -29,22 +31,6 @@ namespace QuarzelFX
 	struct SStrId
 	{
 		s32 m_Id;
-	};
-
-	// Reader/writer spin lock of the dictionary: many readers or one writer.
-	class CStringIdPoolLock
-	{
-	public:
-		CStringIdPoolLock() : m_State(0) {}
-		void LockRead();
-		void UnlockRead();
-		void LockWrite();
-		void UnlockWrite();
-
-	private:
-		static const u32 kWriter = 0x80000000u;
-		static const u32 kWriterWaiting = 0x40000000u;
-		std::atomic<u32> m_State;  // writer | writer waiting | count of readers
 	};
 
 	class CStringIdDictionary
@@ -90,20 +76,20 @@ namespace QuarzelFX
 		bool _AddChunk();
 		bool _ResizeTable(u32 slotCount);
 
-		CStringIdPoolLock m_StringIdPoolLock;
+		Threads::CRWLock m_StringIdPoolLock;
 		STable m_StringIdHashMap;
 		SChunkList m_StringIdPool;
 		std::atomic<u32> m_StringIdCounter;
 	};
 
-	// The kernel's string module: owns the string-id dictionary.
+	// The kernel's string module (log class "Kernel|Strings"): owns the string-id dictionary.
 	class CStringInternals
 	{
 	public:
 		static CStringIdDictionary* m_StringIdDictionnary;
 
 		// Creates the dictionary; false when it cannot be allocated.
-		static bool StartupDictionary();
-		static void ShutdownDictionary();
+		static bool Startup(const CQZKernelBase::Config& config);
+		static void Shutdown();
 	};
 }
