@@ -9,7 +9,7 @@
 #include "layer_0/kr_mem/kr_mem.h"
 
 #include <benchmark/benchmark.h>
-#include <mimalloc.h>
+#include <dlfcn.h>
 
 #include <map>
 #include <stdio.h>
@@ -55,10 +55,24 @@ namespace
 		static void* Alloc(size_t size) { return malloc(size); }
 		static void Free(void* p) { free(p); }
 	};
+	// mimalloc's own entry points, from the library opened with local symbols.
+	void* (*g_MiMalloc)(size_t) = nullptr;
+	void (*g_MiFree)(void*) = nullptr;
+
+	bool LoadMimalloc()
+	{
+		void* library = dlopen(QZ_MIMALLOC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+		if (library == nullptr)
+			return false;
+		g_MiMalloc = (void* (*)(size_t))dlsym(library, "mi_malloc");
+		g_MiFree = (void (*)(void*))dlsym(library, "mi_free");
+		return g_MiMalloc != nullptr && g_MiFree != nullptr;
+	}
+
 	struct SMimallocAllocator
 	{
-		static void* Alloc(size_t size) { return mi_malloc(size); }
-		static void Free(void* p) { mi_free(p); }
+		static void* Alloc(size_t size) { return g_MiMalloc(size); }
+		static void Free(void* p) { g_MiFree(p); }
 	};
 
 	template <typename TAllocator>
@@ -83,11 +97,12 @@ namespace
 		state.SetItemsProcessed(state.iterations());
 	}
 
-	BENCHMARK_TEMPLATE(BM_MixedSizes, SKernelAllocator)->Name("kernel")->Threads(1)->Threads(32)->UseRealTime();
-	BENCHMARK_TEMPLATE(BM_MixedSizes, SMallocAllocator)->Name("malloc")->Threads(1)->Threads(32)->UseRealTime();
-	BENCHMARK_TEMPLATE(BM_MixedSizes, SMimallocAllocator)->Name("mimalloc")->Threads(1)->Threads(32)->UseRealTime();
+	BENCHMARK_TEMPLATE(BM_MixedSizes, SKernelAllocator)->Name("kernel")->Threads(1)->Threads(32)->UseRealTime()->Repetitions(5);
+	BENCHMARK_TEMPLATE(BM_MixedSizes, SMallocAllocator)->Name("malloc")->Threads(1)->Threads(32)->UseRealTime()->Repetitions(5);
+	BENCHMARK_TEMPLATE(BM_MixedSizes, SMimallocAllocator)->Name("mimalloc")->Threads(1)->Threads(32)->UseRealTime()->Repetitions(5);
 
-	// Keeps the console table and notes the time per operation of each run.
+	// Keeps the console table and notes the best time per operation of each run over its
+	// repetitions (the least disturbed by other work on the machine).
 	class CRatioReporter : public benchmark::ConsoleReporter
 	{
 	public:
@@ -95,7 +110,13 @@ namespace
 		{
 			for (const Run& run : runs)
 				if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-					m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+				{
+					const std::string name = run.run_name.function_name + "/threads:" + std::to_string(run.threads);
+					const double t = run.GetAdjustedRealTime();
+					const auto found = m_Times.find(name);
+					if (found == m_Times.end() || t < found->second)
+						m_Times[name] = t;
+				}
 			ConsoleReporter::ReportRuns(runs);
 		}
 		std::map<std::string, double> m_Times;
@@ -104,6 +125,11 @@ namespace
 
 int main(int argc, char** argv)
 {
+	if (!LoadMimalloc())
+	{
+		fprintf(stderr, "cannot load %s\n", QZ_MIMALLOC_LIBRARY);
+		return 1;
+	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
@@ -112,7 +138,7 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 
 	auto ratio = [&](const char* a, const char* b, int threads) {
-		const std::string suffix = "/real_time/threads:" + std::to_string(threads);
+		const std::string suffix = "/threads:" + std::to_string(threads);
 		const auto ia = reporter.m_Times.find(std::string(a) + suffix);
 		const auto ib = reporter.m_Times.find(std::string(b) + suffix);
 		if (ia == reporter.m_Times.end() || ib == reporter.m_Times.end() || ib->second <= 0)

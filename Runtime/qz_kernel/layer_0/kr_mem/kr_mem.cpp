@@ -6,6 +6,7 @@
 #include "kr_mem.h"
 
 #include "layer_0/kr_assert/kr_assert.h"
+#include "layer_1/kr_profiler/kr_profiler.h"
 
 #include <atomic>
 #include <stdio.h>
@@ -85,6 +86,8 @@ namespace QuarzelFX
 			return (alignment & (alignment - 1)) == 0 && alignment <= 0x40000000u;
 		}
 
+		constexpr Profiler::SColor kMemScopeColor = {0.8f, 0.3f, 0.2f, 1.0f};
+
 		QZ_FORCEINLINE void ReportTransaction(sreg bytes)
 		{
 			const Mem::FnMemoryTransactionReport report = g_MemoryTransactionReport.load(std::memory_order_relaxed);
@@ -118,6 +121,7 @@ namespace QuarzelFX
 	{
 		if (size == 0)
 			return nullptr;
+		QZ_PROFILER_SCOPE("Mem::_RawAlloc", kMemScopeColor, 0);
 		if (alignment == 0)
 			alignment = 8;
 		if (g_Mem.m_RawAlloc != nullptr)
@@ -161,6 +165,7 @@ namespace QuarzelFX
 
 	void* Mem::_RawRealloc(void* ptr, u64 size, u32 alignment, EAllocType type)
 	{
+		QZ_PROFILER_SCOPE("Mem::_RawRealloc", kMemScopeColor, 0);
 		if (size == 0)
 		{
 			if (ptr != nullptr)
@@ -228,6 +233,7 @@ namespace QuarzelFX
 		QZ_UNUSED(origin);
 		if (ptr == nullptr)
 			return;
+		QZ_PROFILER_SCOPE("Mem::_RawFree", kMemScopeColor, 0);
 		if (g_Mem.m_RawFree != nullptr)
 		{
 			g_Mem.m_RawFree(ptr, type);
