@@ -14,6 +14,7 @@
 #pragma once
 
 #include "kr_defs.h"
+#include "kr_refptr.h"
 #include "layer_0/kr_thread/kr_thread_affinity.h"
 #include "layer_0/kr_thread/kr_thread_locks.h"
 
@@ -115,7 +116,7 @@ namespace QuarzelFX
 	// the body runs Run() with the floating-point unit in fast mode and all
 	// exceptions masked. A thread is started once at a time; it may be started
 	// again after its body ended (or after a failed Start).
-	class CThread
+	class CThread : public CRefCountedObject
 	{
 	public:
 		CThread(CThreadManager::EPriority priority, const CGenericAffinityMask* affinity, u32 stackSize);
