@@ -41,10 +41,16 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_Mem;
 	extern CKernelBootableModule g_BootableModule_Containers;
 	extern CKernelBootableModule g_BootableModule_Assert;
+	extern CKernelBootableModule g_BootableModule_Timers;
 	extern CKernelBootableModule g_BootableModule_String;
+	extern CKernelBootableModule g_BootableModule_Threads;
+	extern CKernelBootableModule g_BootableModule_ThreadPool;
+	extern CKernelBootableModule g_BootableModule_CapsCpu;
 	extern CKernelBootableModule g_BootableModule_CapsMem;
+	extern CKernelBootableModule g_BootableModule_Profiler;
 	extern CKernelBootableModule g_BootableModule_Checksum;
 	extern CKernelBootableModule g_BootableModule_Compression;
+	extern CKernelBootableModule g_BootableModule_Scheduler;
 
 	namespace
 	{
@@ -55,10 +61,16 @@ namespace QuarzelFX
 			&g_BootableModule_Mem,
 			&g_BootableModule_Containers,
 			&g_BootableModule_Assert,
+			&g_BootableModule_Timers,
 			&g_BootableModule_String,
+			&g_BootableModule_Threads,
+			&g_BootableModule_ThreadPool,
+			&g_BootableModule_CapsCpu,
 			&g_BootableModule_CapsMem,
+			&g_BootableModule_Profiler,
 			&g_BootableModule_Checksum,
 			&g_BootableModule_Compression,
+			&g_BootableModule_Scheduler,
 			nullptr,
 		};
 		static_assert(QZ_ARRAY_COUNT(kr_modules) <= Kernel::kMaxModules + 1, "at most 42 kernel modules");

@@ -1,7 +1,6 @@
 //----------------------------------------------------------------------------
 // Locks, wait primitives and processor masks.
 //----------------------------------------------------------------------------
-#include "kr_threads_test_env.h"
 #include "layer_0/kr_thread/kr_thread.h"
 #include "layer_1/kr_profiler/kr_profiler.h"
 
@@ -20,7 +19,7 @@ namespace
 	class LocksTest : public ::testing::Test
 	{
 	protected:
-		void SetUp() override { Testing::EnsureThreadModulesStarted(); }
+		void SetUp() override { ASSERT_TRUE(CThreadsInternals::Started()); }
 	};
 }
 

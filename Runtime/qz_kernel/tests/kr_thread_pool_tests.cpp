@@ -1,7 +1,6 @@
 //----------------------------------------------------------------------------
 // Worker pool, jobs and job graphs, execution filters, helping waits.
 //----------------------------------------------------------------------------
-#include "kr_threads_test_env.h"
 #include "qz_test_support.h"
 #include "layer_0/kr_thread_pool/kr_async_job.h"
 #include "layer_0/kr_thread_pool/kr_thread_pool.h"
@@ -57,7 +56,7 @@ namespace
 	class ThreadPoolTest : public ::testing::Test
 	{
 	protected:
-		void SetUp() override { Testing::EnsureThreadModulesStarted(); }
+		void SetUp() override { ASSERT_TRUE(CThreadsInternals::Started()); }
 	};
 }
 

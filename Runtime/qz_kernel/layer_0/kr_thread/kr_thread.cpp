@@ -8,6 +8,8 @@
 //----------------------------------------------------------------------------
 #include "kr_thread.h"
 
+#include "kr_main.h"
+
 #include "layer_0/kr_assert/kr_assert.h"
 #include "layer_0/kr_log/kr_log.h"
 
@@ -28,7 +30,8 @@ namespace QuarzelFX
 	std::atomic<bool> CThreadsInternals::m_Started{false};
 	u32 CThreadsInternals::m_UsedSlots = 0;
 	u32 CThreadsInternals::m_FirstFreeSlot = 0;
-	u32 CThreadsInternals::m_LogClass = 0xFFFFFFFFu;
+	u32 g_LogModuleClass_Threads = CLog::kInvalidLogClass;
+	u32 CThreadsInternals::LogClass() { return g_LogModuleClass_Threads; }
 
 	namespace
 	{
@@ -131,7 +134,6 @@ namespace QuarzelFX
 	bool CThreadsInternals::Startup(u32 defaultThreadStackSize, Threads::Internal::FnThreadCallback onThreadStarted,
 									Threads::Internal::FnThreadCallback onThreadStopped)
 	{
-		m_LogClass = CLog::RegisterLogClass("Kernel|Threads");
 		Threads::Internal::g_DefaultThreadStackSize = defaultThreadStackSize != 0 ? defaultThreadStackSize : 0x10000;
 		Threads::Internal::g_OnThreadStarted = onThreadStarted;
 		Threads::Internal::g_OnThreadStopped = onThreadStopped;
@@ -151,8 +153,8 @@ namespace QuarzelFX
 		Threads::TScopedLock<Threads::CCriticalSection> lock(SlotsWriteLock());
 		if (m_UsedSlots > 1)
 		{
-			CLog::Log(CLog::Level_Warning, m_LogClass, "-- %d threads still registered:", m_UsedSlots);
-			CLog::Log(CLog::Level_Warning, m_LogClass,
+			CLog::Log(CLog::Level_Warning, LogClass(), "-- %d threads still registered:", m_UsedSlots);
+			CLog::Log(CLog::Level_Warning, LogClass(),
 					  "   Id |           SelfID |         ParentID |         OsHandle |       CThreadPtr |     "
 					  "            Priority |                     Name | CPU affinity");
 			for (u32 i = 0; i < kSlotCount; ++i)
@@ -170,7 +172,7 @@ namespace QuarzelFX
 					priority = CThreadManager::s_ThreadPriorityStrings[thread->Priority()];
 					name = thread->GetDebugThreadName();
 				}
-				CLog::Log(CLog::Level_Warning, m_LogClass, "   %2d | %16llX | %16llX | %016llX | %016llX | %24s | %24s | %s",
+				CLog::Log(CLog::Level_Warning, LogClass(), "   %2d | %16llX | %16llX | %016llX | %016llX | %24s | %24s | %s",
 						  i, (unsigned long long)slot.m_GUID.load(), (unsigned long long)slot.m_CreatorGUID.load(),
 						  (unsigned long long)slot.m_ThreadHandle.load(), (unsigned long long)(ureg)thread, priority,
 						  name, affinity);
@@ -183,8 +185,6 @@ namespace QuarzelFX
 		}
 		m_UsedSlots = 0;
 		m_FirstFreeSlot = 0;
-		CLog::UnregisterLogClass(m_LogClass, "Kernel|Threads");
-		m_LogClass = 0xFFFFFFFFu;
 	}
 
 	//----------------------------------------------------------------------------
@@ -382,4 +382,16 @@ namespace QuarzelFX
 			return (&g_ThreadStats[id].m_ThreadCreateCount)[c];
 		return g_ExtStats[c].load(std::memory_order_relaxed);
 	}
+
+	namespace
+	{
+		bool ThreadsStart(const CQZKernelBase::Config& config)
+		{
+			return CThreadsInternals::Startup(config.m_DefaultThreadStackSize, config.m_OnThreadStarted,
+											  config.m_OnThreadStopped);
+		}
+	}
+
+	CKernelBootableModule g_BootableModule_Threads("Kernel|Threads", &g_LogModuleClass_Threads, &ThreadsStart,
+												   &CThreadsInternals::Shutdown);
 }

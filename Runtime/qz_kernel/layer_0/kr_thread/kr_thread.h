@@ -232,7 +232,7 @@ namespace QuarzelFX
 		static void UpdateThreadInfos(CThreadID id);
 		static u64 GetCurrentThreadIdentifier();
 		static u32 FirstFreeSlot();
-		static u32 LogClass() { return m_LogClass; }
+		static u32 LogClass();
 
 		// Platform bodies (threads of the OS given by their handle).
 		static CThreadManager::EPriority GetPriority(u64 handle);
@@ -256,6 +256,5 @@ namespace QuarzelFX
 		static std::atomic<bool> m_Started;
 		static u32 m_UsedSlots;
 		static u32 m_FirstFreeSlot;
-		static u32 m_LogClass;
 	};
 }

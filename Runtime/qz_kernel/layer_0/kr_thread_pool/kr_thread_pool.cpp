@@ -4,6 +4,8 @@
 //----------------------------------------------------------------------------
 #include "kr_thread_pool.h"
 
+#include "kr_main.h"
+
 #include "layer_0/kr_assert/kr_assert.h"
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_timers/kr_timers.h"
@@ -16,19 +18,19 @@
 
 namespace QuarzelFX
 {
-	u32 CThreadPoolInternals::m_LogClass = 0xFFFFFFFFu;
+	u32 g_LogModuleClass_ThreadPool = CLog::kInvalidLogClass;
 
-	bool CThreadPoolInternals::Startup()
+	u32 CThreadPoolInternals::LogClass() { return g_LogModuleClass_ThreadPool; }
+	bool CThreadPoolInternals::Startup() { return true; }
+	void CThreadPoolInternals::Shutdown() {}
+
+	namespace
 	{
-		m_LogClass = CLog::RegisterLogClass("Kernel|ThreadPool");
-		return true;
+		bool ThreadPoolStart(const CQZKernelBase::Config&) { return CThreadPoolInternals::Startup(); }
 	}
 
-	void CThreadPoolInternals::Shutdown()
-	{
-		CLog::UnregisterLogClass(m_LogClass, "Kernel|ThreadPool");
-		m_LogClass = 0xFFFFFFFFu;
-	}
+	CKernelBootableModule g_BootableModule_ThreadPool("Kernel|ThreadPool", &g_LogModuleClass_ThreadPool,
+													  &ThreadPoolStart, &CThreadPoolInternals::Shutdown);
 
 	namespace Threads
 	{

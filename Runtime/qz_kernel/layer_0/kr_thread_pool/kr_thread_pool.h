@@ -190,9 +190,6 @@ namespace QuarzelFX
 	public:
 		static bool Startup();
 		static void Shutdown();
-		static u32 LogClass() { return m_LogClass; }
-
-	private:
-		static u32 m_LogClass;
+		static u32 LogClass();
 	};
 }

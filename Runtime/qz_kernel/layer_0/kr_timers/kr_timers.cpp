@@ -3,6 +3,8 @@
 //----------------------------------------------------------------------------
 #include "kr_timers.h"
 
+#include "kr_main.h"
+
 namespace QuarzelFX
 {
 	u32 Timer::Internal::g_TimerCPUCyclesOverhead = 0;
@@ -36,4 +38,11 @@ namespace QuarzelFX
 	}
 
 	void CTimersInternals::Shutdown() {}
+
+	namespace
+	{
+		bool TimersStart(const CQZKernelBase::Config&) { return CTimersInternals::Startup(); }
+	}
+
+	CKernelBootableModule g_BootableModule_Timers(nullptr, nullptr, &TimersStart, &CTimersInternals::Shutdown);
 }

@@ -4,6 +4,8 @@
 //----------------------------------------------------------------------------
 #include "kr_caps_cpu.h"
 
+#include "kr_main.h"
+
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_mem/kr_mem.h"
 #include "layer_0/kr_thread/kr_thread.h"
@@ -15,7 +17,8 @@
 
 namespace QuarzelFX
 {
-	u32 CCapsCpuInternals::m_LogClass = 0xFFFFFFFFu;
+	u32 g_LogModuleClass_CapsCpu = CLog::kInvalidLogClass;
+	u32 CCapsCpuInternals::LogClass() { return g_LogModuleClass_CapsCpu; }
 
 	namespace
 	{
@@ -254,7 +257,6 @@ namespace QuarzelFX
 
 	bool CCapsCpuInternals::Startup(CPU::CCaps* hostCaps)
 	{
-		m_LogClass = CLog::RegisterLogClass("Kernel|CapsCpu");
 		if (hostCaps != nullptr)
 		{
 			g_CPU = hostCaps;
@@ -283,7 +285,13 @@ namespace QuarzelFX
 			QZ_DELETE(g_CPU);
 		g_CPU = nullptr;
 		g_OwnsCapsCPU = false;
-		CLog::UnregisterLogClass(m_LogClass, "Kernel|CapsCpu");
-		m_LogClass = 0xFFFFFFFFu;
 	}
+
+	namespace
+	{
+		bool CapsCpuStart(const CQZKernelBase::Config& config) { return CCapsCpuInternals::Startup(config.m_CapsCPU); }
+	}
+
+	CKernelBootableModule g_BootableModule_CapsCpu("Kernel|CapsCpu", &g_LogModuleClass_CapsCpu, &CapsCpuStart,
+												   &CCapsCpuInternals::Shutdown);
 }

@@ -10,6 +10,7 @@
 //----------------------------------------------------------------------------
 #pragma once
 
+#include "kr_caps_base.h"
 #include "kr_defs.h"
 #include "layer_0/kr_thread/kr_thread_affinity.h"
 #include "layer_0/kr_thread/kr_thread_locks.h"
@@ -139,7 +140,7 @@ namespace QuarzelFX
 
 		typedef void (*FnCapsChanged)();
 
-		class CCaps
+		class CCaps : public CBaseDigestableCaps
 		{
 		public:
 			enum
@@ -150,7 +151,9 @@ namespace QuarzelFX
 			};
 
 			CCaps();
-			virtual ~CCaps();
+			~CCaps() override;
+			// Nothing identifies this record in a digest.
+			void FillDigestStream(CStream& stream) const override { QZ_UNUSED(stream); }
 
 			bool Detect();
 			bool BuildCPUHierarchy();
@@ -240,9 +243,6 @@ namespace QuarzelFX
 		// `hostCaps` (not owned) replaces detection when not null.
 		static bool Startup(CPU::CCaps* hostCaps);
 		static void Shutdown();
-		static u32 LogClass() { return m_LogClass; }
-
-	private:
-		static u32 m_LogClass;
+		static u32 LogClass();
 	};
 }

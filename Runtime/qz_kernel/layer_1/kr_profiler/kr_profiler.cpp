@@ -7,6 +7,8 @@
 //----------------------------------------------------------------------------
 #include "kr_profiler.h"
 
+#include "kr_main.h"
+
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_mem/kr_mem.h"
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
@@ -560,12 +562,12 @@ namespace QuarzelFX
 	// Module
 	//----------------------------------------------------------------------------
 
-	u32 CProfilerInternals::m_LogClass = 0xFFFFFFFFu;
+	u32 g_LogModuleClass_Profiler = CLog::kInvalidLogClass;
+	u32 CProfilerInternals::LogClass() { return g_LogModuleClass_Profiler; }
 
 	bool CProfilerInternals::Startup(const Profiler::SRecorderConfig& recorders)
 	{
 		using namespace Profiler;
-		m_LogClass = CLog::RegisterLogClass("Kernel|Profiler");
 		g_Hazards = (SHazardLine*)QZ_MALLOC_ALIGNED(sizeof(SHazardLine) * kMaxThreads, 64);
 		if (g_Hazards == nullptr)
 			return false;
@@ -588,7 +590,61 @@ namespace QuarzelFX
 		QZ_DELETE(Internal::g_MainEngineProfiler.exchange(nullptr));
 		QZ_FREE(g_Hazards);
 		g_Hazards = nullptr;
-		CLog::UnregisterLogClass(m_LogClass, "Kernel|Profiler");
-		m_LogClass = 0xFFFFFFFFu;
 	}
+
+	namespace
+	{
+		// The host's GPU recorders take the kernel configuration's context type; the
+		// profiler passes its own opaque context pointer through unchanged.
+		CQZKernelBase::Config::FnProfilerRecordEventStartGPU g_HostGPUStart = nullptr;
+		CQZKernelBase::Config::FnProfilerRecordEventEndGPU g_HostGPUEnd = nullptr;
+
+		bool HostGPUStart(void* arg, const Profiler::SNodeDescriptor* d, const Profiler::SGPUProfileEventContext* ctx)
+		{
+			return g_HostGPUStart(arg, d, (Profiler::SGPUEventContext*)ctx);
+		}
+
+		void HostGPUEnd(void* arg, const Profiler::SNodeDescriptor* d, const Profiler::SGPUProfileEventContext* ctx)
+		{
+			g_HostGPUEnd(arg, d, (Profiler::SGPUEventContext*)ctx);
+		}
+
+		// Every allocation and free of the kernel allocator, while the profiler records.
+		void ReportMemoryTransaction(sreg bytes)
+		{
+			Profiler::CProfiler* profiler = Profiler::MainEngineProfiler();
+			if (profiler != nullptr && profiler->Active())
+				profiler->RecordMemoryTransaction(bytes);
+		}
+
+		bool ProfilerStart(const CQZKernelBase::Config& config)
+		{
+			Profiler::SRecorderConfig recorders;
+			recorders.m_RecordArg = config.m_ProfilerRecordArg;
+			recorders.m_RecordEventStart = config.m_ProfilerRecordEventStart;
+			recorders.m_RecordEventEnd = config.m_ProfilerRecordEventEnd;
+			recorders.m_RecordMemoryTransaction = config.m_ProfilerRecordMemoryTransaction;
+			recorders.m_RecordThreadDependency = config.m_ProfilerRecordThreadDependency;
+			g_HostGPUStart = config.m_ProfilerRecordEventStartGPU;
+			g_HostGPUEnd = config.m_ProfilerRecordEventEndGPU;
+			if (g_HostGPUStart != nullptr && g_HostGPUEnd != nullptr)
+			{
+				recorders.m_RecordEventStartGPU = &HostGPUStart;
+				recorders.m_RecordEventEndGPU = &HostGPUEnd;
+			}
+			if (!CProfilerInternals::Startup(recorders))
+				return false;
+			Mem::_SetMemoryTransactionReport(&ReportMemoryTransaction);
+			return true;
+		}
+
+		void ProfilerStop()
+		{
+			Mem::_SetMemoryTransactionReport(nullptr);
+			CProfilerInternals::Shutdown();
+		}
+	}
+
+	CKernelBootableModule g_BootableModule_Profiler("Kernel|Profiler", &g_LogModuleClass_Profiler, &ProfilerStart,
+													&ProfilerStop);
 }

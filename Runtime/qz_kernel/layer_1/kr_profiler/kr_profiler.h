@@ -427,10 +427,7 @@ namespace QuarzelFX
 	public:
 		static bool Startup(const Profiler::SRecorderConfig& recorders);
 		static void Shutdown();
-		static u32 LogClass() { return m_LogClass; }
-
-	private:
-		static u32 m_LogClass;
+		static u32 LogClass();
 	};
 }
 

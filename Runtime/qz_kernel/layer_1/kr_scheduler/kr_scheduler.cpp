@@ -3,6 +3,8 @@
 //----------------------------------------------------------------------------
 #include "kr_scheduler.h"
 
+#include "kr_main.h"
+
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_mem/kr_mem.h"
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
@@ -17,7 +19,8 @@ namespace QuarzelFX
 	u32 CSchedulerInternals::m_WorkerAffinityMasksCount = 0;
 	CThreadManager::EPriority CSchedulerInternals::m_WorkerDefaultPriority = CThreadManager::Priority_High;
 	u32 CSchedulerInternals::m_ReservedThreadsCount = 0;
-	u32 CSchedulerInternals::m_LogClass = 0xFFFFFFFFu;
+	u32 g_LogModuleClass_Scheduler = CLog::kInvalidLogClass;
+	u32 CSchedulerInternals::LogClass() { return g_LogModuleClass_Scheduler; }
 
 	TRefPtr<Threads::CAbstractPool> Scheduler::ThreadPool() { return CSchedulerInternals::CurrentThreadPool(); }
 
@@ -40,7 +43,7 @@ namespace QuarzelFX
 			explicitMasks |= workerAffinities[i] != 0;
 		if (explicitMasks)
 		{
-			CLog::Log(CLog::Level_Info, m_LogClass,
+			CLog::Log(CLog::Level_Info, LogClass(),
 					  "Found explicit user affinity masks for worker-threads. Overriding default thread-pool creation.");
 			bool all = true;
 			for (u32 i = 0; i < workerAffinitiesCount; ++i)
@@ -52,7 +55,7 @@ namespace QuarzelFX
 				all &= pool->AddWorker(workerPriority, &mask, true) != nullptr;
 			}
 			if (!all)
-				CLog::Log(CLog::Level_Error, m_LogClass, "Could not create some of the explicitely affinitized worker-threads.");
+				CLog::Log(CLog::Level_Error, LogClass(), "Could not create some of the explicitely affinitized worker-threads.");
 			if (startWorkers)
 				pool->StartWorkers();
 			return pool;
@@ -93,12 +96,11 @@ namespace QuarzelFX
 		}
 		char dump[2048] = "";
 		m_ThreadPool->DumpThreadPool(dump, sizeof(dump));
-		CLog::Log(CLog::Level_Info, m_LogClass, "Worker Thread Pool: %s", dump);
+		CLog::Log(CLog::Level_Info, LogClass(), "Worker Thread Pool: %s", dump);
 	}
 
 	bool CSchedulerInternals::Startup(const SConfig& config)
 	{
-		m_LogClass = CLog::RegisterLogClass("Kernel|Scheduler");
 		if (config.m_WorkerAffinityMasksCount > 0 && config.m_WorkerAffinityMasks != nullptr)
 		{
 			m_WorkerAffinityMasks = (u32*)QZ_MALLOC(config.m_WorkerAffinityMasksCount * sizeof(u32));
@@ -124,7 +126,24 @@ namespace QuarzelFX
 		m_WorkerAffinityMasks = nullptr;
 		m_WorkerAffinityMasksCount = 0;
 		m_WorkerDefaultPriority = CThreadManager::Priority_Normal;
-		CLog::UnregisterLogClass(m_LogClass, "Kernel|Scheduler");
-		m_LogClass = 0xFFFFFFFFu;
 	}
+
+	namespace
+	{
+		bool SchedulerStart(const CQZKernelBase::Config& config)
+		{
+			CSchedulerInternals::SConfig sc;
+			sc.m_CreateThreadPool = config.m_CreateThreadPool;
+			sc.m_WorkerAffinityMasks = config.m_WorkerAffinityMasks;
+			sc.m_WorkerAffinityMasksCount = config.m_WorkerAffinityMasksCount;
+			sc.m_WorkerDefaultPriority = config.m_WorkerDefaultPriority < CThreadManager::__MaxThreadPriorities
+											 ? (CThreadManager::EPriority)config.m_WorkerDefaultPriority
+											 : CThreadManager::Priority_High;
+			sc.m_ReservedThreadsCount = config.m_ReservedThreadsCount;
+			return CSchedulerInternals::Startup(sc);
+		}
+	}
+
+	CKernelBootableModule g_BootableModule_Scheduler("Kernel|Scheduler", &g_LogModuleClass_Scheduler, &SchedulerStart,
+													 &CSchedulerInternals::Shutdown);
 }

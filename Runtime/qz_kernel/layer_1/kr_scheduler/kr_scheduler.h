@@ -53,7 +53,7 @@ namespace QuarzelFX
 			const u32* workerAffinities, u32 workerAffinitiesCount, u32 currentlyRunningThreadCount,
 			CThreadManager::EPriority workerPriority, bool startWorkers = true);
 
-		static u32 LogClass() { return m_LogClass; }
+		static u32 LogClass();
 
 	private:
 		static TRefPtr<Threads::CAbstractPool> m_ThreadPool;
@@ -62,6 +62,5 @@ namespace QuarzelFX
 		static u32 m_WorkerAffinityMasksCount;
 		static CThreadManager::EPriority m_WorkerDefaultPriority;
 		static u32 m_ReservedThreadsCount;
-		static u32 m_LogClass;
 	};
 }

@@ -16,6 +16,7 @@
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
 #include "layer_1/kr_profiler/kr_profiler.h"
 
+#include <atomic>
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
@@ -71,7 +72,10 @@ namespace QuarzelFX
 				min = max;
 			if (soft == 0)
 			{
-				CLog::Log(CLog::Level_Warning, LogClass(), "real time thread priority unavailable (man 5 limits.conf)");
+				// Every priority operation meets this; one line per process says it.
+				static std::atomic<bool> s_Logged{false};
+				if (!s_Logged.exchange(true))
+					CLog::Log(CLog::Level_Warning, LogClass(), "real time thread priority unavailable (man 5 limits.conf)");
 				return false;
 			}
 			return true;
