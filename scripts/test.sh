@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a release tree (g++, assertions on, -Werror) and an
-# AddressSanitizer + UndefinedBehaviorSanitizer tree (clang, -Werror).
+# AddressSanitizer + UndefinedBehaviorSanitizer tree (clang, -Werror), a
+# ThreadSanitizer tree over the threading tests, and the fuzz targets.
 # Exits non-zero on any build failure, test failure or sanitizer report.
 #   QZ_TEST_TREES="release asan"   trees to build and run (default: all)
 #   QZ_JOBS=N                      build and test parallelism (default: nproc)
@@ -14,7 +15,7 @@ cd "$ROOT"
 bash scripts/deps.sh $(cat scripts/packages.d/*.txt | sed -e 's/#.*//' | tr -s ' \n' ' ')
 
 JOBS="${QZ_JOBS:-$(nproc)}"
-TREES="${QZ_TEST_TREES:-release asan fuzz}"
+TREES="${QZ_TEST_TREES:-release asan tsan fuzz}"
 FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-30}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
@@ -77,6 +78,18 @@ for tree in $TREES; do
 			configure_and_test release -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCHMARKS=ON \
 				-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 			valgrind_kernel_tests ;;
+		tsan)
+			# ThreadSanitizer over the threading tests (locks, threads, pool, jobs, scheduler,
+			# profiler, reference counts) and the string-id concurrency test.
+			echo "=== [tsan] configure"
+			cmake -S . -B build/tsan -G Ninja -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+				-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_ENABLE_TSAN=ON
+			echo "=== [tsan] build"
+			cmake --build build/tsan -j "$JOBS" --target qz_kernel_tests
+			echo "=== [tsan] test"
+			TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+				ctest --test-dir build/tsan -j "$JOBS" --output-on-failure --timeout 900 \
+				-R '^(LocksTest|AffinityMask|ThreadPoolTest|Threads|Scheduler|Profiler|CapsCpu|RefPtr|StringId[A-Za-z]*)\.' ;;
 		asan)
 			configure_and_test asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 				-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_ENABLE_ASAN_UBSAN=ON ;;

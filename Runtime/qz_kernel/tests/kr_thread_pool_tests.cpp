@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -50,6 +53,17 @@ namespace
 				return true;
 			std::this_thread::sleep_for(std::chrono::microseconds(500));
 		}
+		return false;
+	}
+
+	// Stress loops are shortened under valgrind, which serialises the threads.
+	bool UnderValgrind()
+	{
+		std::ifstream maps("/proc/self/maps");
+		std::string line;
+		while (std::getline(maps, line))
+			if (line.find("vgpreload") != std::string::npos)
+				return true;
 		return false;
 	}
 
@@ -129,7 +143,7 @@ TEST_F(ThreadPoolTest, NoLostWakeUp_WorstWakeLatencyFarBelowWatchdog)
 	std::mt19937 rng(1234);
 	std::uniform_int_distribution<int> delayNs(0, 15000);
 	u64 worst = 0;
-	const int kRounds = 5000;
+	const int kRounds = UnderValgrind() ? 200 : 5000;
 	for (int round = 0; round < kRounds; ++round)
 	{
 		// Let the workers run out of work and go through their spin phase into sleep.
@@ -317,27 +331,34 @@ TEST_F(ThreadPoolTest, RandomJobGraphsStress)
 	SThreadContext* ctx = pool->_GetWaitForObject_ThreadContext();
 	ASSERT_NE(nullptr, ctx);
 	std::mt19937 rng(42);
-	const int kGraphs = 2000;
+	const int kGraphs = UnderValgrind() ? 60 : 2000;
+	struct SGraph
+	{
+		explicit SGraph(int n) : m_Runs(n), m_Prereqs(n), m_Jobs(n) {}
+		std::vector<std::atomic<int>> m_Runs;
+		std::vector<std::vector<int>> m_Prereqs;
+		std::vector<TRefPtr<CFnJob>> m_Jobs;
+		std::atomic<int> m_Failures{0}, m_Finished{0};
+		CEvent m_Done{false};
+	};
 	for (int g = 0; g < kGraphs; ++g)
 	{
 		const int n = 1 + (int)(rng() % 200);
-		std::vector<std::atomic<int>> runs(n);
-		std::vector<std::vector<int>> prereqs(n);
-		std::atomic<int> failures{0}, finished{0};
-		CEvent done(false);
-		std::vector<TRefPtr<CFnJob>> jobs(n);
+		// On a stall the graph is leaked on purpose: its jobs may still run later.
+		std::unique_ptr<SGraph> graph(new SGraph(n));
+		SGraph& G = *graph;
 		for (int j = 0; j < n; ++j)
 		{
-			jobs[j] = NewJob([&, j](SThreadContext&) {
-				for (int p : prereqs[j])
-					if (runs[p].load() != 1)
-						++failures;
-				if (runs[j].fetch_add(1) != 0)
-					++failures;
-				if (++finished == n)
-					done.Trigger();
+			G.m_Jobs[j] = NewJob([&G, j, n](SThreadContext&) {
+				for (int p : G.m_Prereqs[j])
+					if (G.m_Runs[p].load() != 1)
+						++G.m_Failures;
+				if (G.m_Runs[j].fetch_add(1) != 0)
+					++G.m_Failures;
+				if (++G.m_Finished == n)
+					G.m_Done.Trigger();
 			});
-			jobs[j]->m_IsExecutedInline = (rng() % 4) == 0;
+			G.m_Jobs[j]->m_IsExecutedInline = (rng() % 4) == 0;
 		}
 		for (int j = 1; j < n; ++j)
 		{
@@ -345,35 +366,44 @@ TEST_F(ThreadPoolTest, RandomJobGraphsStress)
 			for (int e = 0; e < edges; ++e)
 			{
 				const int p = (int)(rng() % j);
-				prereqs[j].push_back(p);
-				jobs[j]->WaitFor(jobs[p].Get());
+				G.m_Prereqs[j].push_back(p);
+				G.m_Jobs[j]->WaitFor(G.m_Jobs[p].Get());
 			}
 		}
 		std::vector<int> order(n);
 		for (int j = 0; j < n; ++j)
 			order[j] = j;
 		std::shuffle(order.begin(), order.end(), rng);
-		const int mode = g % 3;
+		const int mode = g % 3;  // single form with a context, pointer batch with / without
 		if (mode == 0)
 		{
 			for (int j : order)
-				jobs[j]->AddToPool(abstractPool, ctx);
+				G.m_Jobs[j]->AddToPool(abstractPool, ctx);
 		}
 		else
 		{
 			std::vector<CAsynchronousJob*> raw;
 			for (int j : order)
-				raw.push_back(jobs[j].Get());
+				raw.push_back(G.m_Jobs[j].Get());
 			CAsynchronousJob::AddToPool(abstractPool, raw.data(), (u32)raw.size(), mode == 1 ? ctx : nullptr);
 		}
-		CWaitObject_Event waitObject(&done, "graph");
-		ASSERT_TRUE(pool->TimedWaitForObject(waitObject, 30000)) << "graph " << g << " of " << n << " jobs stalled";
-		ASSERT_EQ(0, failures.load()) << "graph " << g;
+		CWaitObject_Event waitObject(&G.m_Done, "graph");
+		if (!pool->TimedWaitForObject(waitObject, 20000))
+		{
+			int notRun = 0;
+			for (int j = 0; j < n; ++j)
+				notRun += G.m_Runs[j].load() == 0;
+			graph.release();
+			FAIL() << "graph " << g << " (mode " << mode << ") stalled: " << notRun << " of " << n
+				   << " jobs never ran; queued " << pool->QueuedJobsCount() << ", sleeping workers "
+				   << pool->NumWaitingThreads();
+		}
+		ASSERT_EQ(0, G.m_Failures.load()) << "graph " << g;
 		for (int j = 0; j < n; ++j)
-			ASSERT_EQ(1, runs[j].load()) << "graph " << g << " job " << j;
+			ASSERT_EQ(1, G.m_Runs[j].load()) << "graph " << g << " job " << j;
 		// Jobs may still be releasing dependents on workers: wait until they let go.
 		for (int j = 0; j < n; ++j)
-			while (jobs[j]->RefCount() != 1)
+			while (G.m_Jobs[j]->RefCount() != 1)
 				std::this_thread::yield();
 	}
 }

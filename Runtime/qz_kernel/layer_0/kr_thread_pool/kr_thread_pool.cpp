@@ -182,8 +182,16 @@ namespace QuarzelFX
 				if (m_NumWaitingThreads.compare_exchange_weak(n, n - 1, std::memory_order_seq_cst))
 					return;
 			}
-			// A waker already turned the announcement into a semaphore token: take it.
-			m_NewTasksSignal.Wait();
+			// A waker already turned the announcement into a semaphore token (posted or about
+			// to be): take one, so that every announcement is matched by exactly one wait.
+			// Another sleeper may take it first; its own announcement is then still counted,
+			// so converting the pending announcements yields a token for this worker. Never
+			// block here: this worker may hold a job that nobody else would run.
+			for (u32 retry = 0; !m_NewTasksSignal.TryWait(); ++retry)
+			{
+				_WakeAllWaitingThreads();
+				CCurrentThread::Yield(retry);
+			}
 		}
 
 		bool CWorkerThreadPool::_SleepUntilWork(CWorkerThread& worker, u32 filter, TRefPtr<CAsynchronousJob>& job)
@@ -195,6 +203,7 @@ namespace QuarzelFX
 							  "parentPool->m_NumWaitingThreads.Inc() <= parentPool->WorkerThreadsCount()");
 			// Re-check after announcing: a job queued (or a stop requested) before the
 			// announcement was visible to its waker would otherwise be missed.
+			// A sleeper never holds a job.
 			if (worker.m_TerminationRequested.load(std::memory_order_seq_cst))
 			{
 				_WithdrawAnnouncement();

@@ -8,8 +8,10 @@
 // Sleep/wake protocol (no lost wake-up):
 //   sleeper: announce (m_NumWaitingThreads + 1), re-check the queue and the
 //            termination flag; when there is work (or it must stop), withdraw the
-//            announcement, or, when a waker already counted it, consume the
-//            waker's token; otherwise wait on the semaphore.
+//            announcement, or, when a waker already counted it, take a token
+//            without blocking (converting pending announcements if another
+//            sleeper took it); otherwise wait on the semaphore. A sleeper never
+//            holds a job, and every announcement is matched by one wait.
 //   waker:   swap m_NumWaitingThreads to 0 and signal that many tokens.
 // Both sides use sequentially consistent operations, so either the sleeper sees
 // the new job or the waker sees the announcement. A helping wait still kicks the
