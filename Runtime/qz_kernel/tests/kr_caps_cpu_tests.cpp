@@ -2,6 +2,7 @@
 // Processor capabilities against /proc/cpuinfo and nproc; floating-point scopes;
 // the scheduler's pool-size rules.
 //----------------------------------------------------------------------------
+#include "kr_threads_test_utils.h"
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
 #include "layer_1/kr_caps_cpu/kr_caps_cpu_microbench.h"
 #include "layer_1/kr_scheduler/kr_scheduler.h"
@@ -126,6 +127,8 @@ TEST(CapsCpu, OverrideMasksTheCommonSetAndNotifies)
 
 TEST(CapsCpu, FloatingPointScopes)
 {
+	if (Testing::UnderValgrind())
+		GTEST_SKIP() << "valgrind does not model the SSE control register";
 	const bool before = CPU::CScoped_FpuEnableFastMode::FastModeIsEnabled();
 	{
 		CPU::CScoped_FpuEnableFastMode fast;

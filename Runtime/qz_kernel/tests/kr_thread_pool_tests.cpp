@@ -1,6 +1,7 @@
 //----------------------------------------------------------------------------
 // Worker pool, jobs and job graphs, execution filters, helping waits.
 //----------------------------------------------------------------------------
+#include "kr_threads_test_utils.h"
 #include "qz_test_support.h"
 #include "layer_0/kr_thread_pool/kr_async_job.h"
 #include "layer_0/kr_thread_pool/kr_thread_pool.h"
@@ -56,16 +57,7 @@ namespace
 		return false;
 	}
 
-	// Stress loops are shortened under valgrind, which serialises the threads.
-	bool UnderValgrind()
-	{
-		std::ifstream maps("/proc/self/maps");
-		std::string line;
-		while (std::getline(maps, line))
-			if (line.find("vgpreload") != std::string::npos)
-				return true;
-		return false;
-	}
+	using Testing::UnderValgrind;
 
 	class ThreadPoolTest : public ::testing::Test
 	{
@@ -249,7 +241,7 @@ TEST_F(ThreadPoolTest, HelpingWaitRunsQueuedJobs)
 	EXPECT_TRUE(pool->WaitForObject(waitObject));
 	EXPECT_EQ(10, ran.load());
 	EXPECT_EQ(std::this_thread::get_id(), ranOn);
-	EXPECT_TRUE(fastMode);
+	EXPECT_TRUE(fastMode || UnderValgrind());
 
 	// Timed wait of 0: runs the queued job first, then answers false (not signalled).
 	ran = 0;

@@ -6,6 +6,7 @@
 #include "layer_0/kr_thread_pool/kr_thread_pool.h"
 #include "layer_0/kr_timers/kr_timers.h"
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
+#include "kr_threads_test_utils.h"
 #include "qz_test_support.h"
 
 #include <gtest/gtest.h>
@@ -156,8 +157,8 @@ TEST(Threads, CThreadStartsRegisteredAndJoins)
 	EXPECT_EQ(thread.Get(), mapped.load());
 	EXPECT_EQ(thread.Get(), CThreadManager::MapThread(seen));
 	EXPECT_EQ(0u, CThreadManager::GetParentThreadID(seen));
-	EXPECT_TRUE(fast.load());
-	EXPECT_TRUE(masked.load());
+	EXPECT_TRUE(fast.load() || Testing::UnderValgrind());
+	EXPECT_TRUE(masked.load() || Testing::UnderValgrind());
 	EXPECT_FALSE(thread->Wait(0));  // still running: no wait, no join
 	release = true;
 	EXPECT_TRUE(thread->Wait(5000));
