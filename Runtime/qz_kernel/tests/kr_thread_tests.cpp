@@ -140,10 +140,10 @@ TEST(Threads, CThreadStartsRegisteredAndJoins)
 	std::atomic<bool> fast{false}, masked{false}, release{false};
 	std::atomic<CThread*> mapped{nullptr};
 	TRefPtr<CFnThread> thread(QZ_NEW(CFnThread)([&] {
-		seen = CCurrentThread::ThreadID();
 		mapped = CCurrentThread::MapThread();
 		fast = CPU::CScoped_FpuEnableFastMode::FastModeIsEnabled();
 		masked = CPU::CScoped_FpuDisableExceptions::ExceptionsAreDisabled();
+		seen = CCurrentThread::ThreadID();  // last: the test reads the others once it is set
 		while (!release)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}));
