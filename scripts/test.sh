@@ -89,7 +89,7 @@ for tree in $TREES; do
 			echo "=== [tsan] test"
 			TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
 				ctest --test-dir build/tsan -j "$JOBS" --output-on-failure --timeout 900 \
-				-R '^(LocksTest|AffinityMask|ThreadPoolTest|Threads|Scheduler|Profiler|CapsCpu|RefPtr|StringId[A-Za-z]*)\.' ;;
+				-R '^(LocksTest|AffinityMask|ThreadPoolTest|Threads|Scheduler|Profiler|CapsCpu|RefPtr|TCallbackChain|StringId[A-Za-z]*)\.' ;;
 		asan)
 			configure_and_test asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 				-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_ENABLE_ASAN_UBSAN=ON ;;
