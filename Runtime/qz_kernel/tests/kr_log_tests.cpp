@@ -1,3 +1,4 @@
+#include "layer_0/kr_containers/kr_delegates.h"
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_log/kr_log_listeners.h"
 #include "layer_0/kr_mem/kr_mem.h"
@@ -161,6 +162,15 @@ TEST(Log, BootMessages)
 	}
 }
 
+namespace
+{
+	struct SEntries
+	{
+		void Add(const SLogUniqueEntry& e) { m_Entries.push_back({e.m_Name, e.m_HitCount}); }
+		std::vector<std::pair<std::string, int>> m_Entries;
+	};
+}
+
 TEST(Log, LogOnce)
 {
 	SCapture capture;
@@ -182,12 +192,9 @@ TEST(Log, LogOnce)
 		{
 			EXPECT_EQ("file.cpp(12) : slow path", capture.Lines()[0].m_Text);
 		}
-		std::vector<std::pair<std::string, int>> entries;
-		collection.MapAll(
-			[](void* user, const SLogUniqueEntry& e) {
-				((std::vector<std::pair<std::string, int>>*)user)->push_back({e.m_Name, e.m_HitCount});
-			},
-			&entries);
+		SEntries visitor;
+		collection.MapAll(CLogUniqueCollection::CbMapEntry(&visitor, &SEntries::Add));
+		std::vector<std::pair<std::string, int>>& entries = visitor.m_Entries;
 		std::sort(entries.begin(), entries.end());
 		ASSERT_EQ(2u, entries.size());
 		EXPECT_EQ(std::make_pair(std::string("slow path"), 2), entries[0]);
@@ -199,8 +206,11 @@ TEST(Log, LogOnce)
 		for (int i = 0; i < 100; ++i)
 			big.Touch("here", ("name " + std::to_string(i)).c_str());
 	EXPECT_EQ(100u, big.Count());
+	SEntries all;
+	big.MapAll(CLogUniqueCollection::CbMapEntry(&all, &SEntries::Add));
 	int total = 0;
-	big.MapAll([](void* user, const SLogUniqueEntry& e) { *(int*)user += e.m_HitCount; }, &total);
+	for (const auto& e : all.m_Entries)
+		total += e.second;
 	EXPECT_EQ(200, total);
 	big.ClearAll();
 	EXPECT_EQ(0u, big.Count());

@@ -9,6 +9,7 @@
 #include "kr_hash.h"
 #include "kr_main.h"
 #include "layer_0/kr_buffer/kr_native_string_utils.h"
+#include "layer_0/kr_containers/kr_delegates.h"
 #include "layer_0/kr_mem/kr_mem.h"
 #include "layer_0/kr_string/kr_string.h"
 #include "layer_0/kr_thread/kr_thread_locks.h"
@@ -487,14 +488,14 @@ namespace QuarzelFX
 		m_Registry->Clear();
 	}
 
-	void CLogUniqueCollection::MapAll(CbMapEntry callback, void* user)
+	void CLogUniqueCollection::MapAll(const CbMapEntry& callback)
 	{
 		if (m_Registry == nullptr)
 			return;
 		CRegistryLock lock(m_Registry->m_Lock);
 		for (u32 i = 0; i < m_Registry->m_Capacity; ++i)
 			if (m_Registry->m_Slots[i].m_Name != nullptr)
-				callback(user, m_Registry->m_Slots[i]);
+				callback(m_Registry->m_Slots[i]);
 	}
 
 	u32 CLogUniqueCollection::Count()

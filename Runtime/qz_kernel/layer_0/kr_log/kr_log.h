@@ -24,6 +24,8 @@ namespace QuarzelFX
 	class ILogger;
 	class ILogListener;
 	class CString;
+	template <typename Signature>
+	class FastDelegate; // layer_0/kr_containers/kr_delegates.h
 	typedef TRefPtr<ILogger> PLogger;
 	typedef TRefPtr<ILogListener> PLogListener;
 
@@ -168,7 +170,7 @@ namespace QuarzelFX
 	class CLogUniqueCollection
 	{
 	public:
-		typedef void (*CbMapEntry)(void* user, const SLogUniqueEntry& entry);
+		typedef FastDelegate<void(const SLogUniqueEntry&)> CbMapEntry;
 
 		// `logFirst`: the first touch of a name logs "location : name" (Info, "Kernel|Log").
 		explicit CLogUniqueCollection(bool logFirst);
@@ -181,7 +183,7 @@ namespace QuarzelFX
 		CLogUniqueCollectionFormatter Touch(const char* location) { return CLogUniqueCollectionFormatter(this, location); }
 		void ClearAll();
 		// Calls `callback` on every entry, under the collection's lock.
-		void MapAll(CbMapEntry callback, void* user);
+		void MapAll(const CbMapEntry& callback);
 		u32 Count();
 
 	private:
