@@ -92,12 +92,14 @@ TEST(Profiler, TwoFrameReport)
 		CScopedNode a(profiler, &kA, true);
 	}
 
+	// Stop recording first: the allocator's own scopes (Mem::_RawAlloc ...) would record the
+	// report buildings' allocations into frame 2.
+	profiler->Activate(false);
 	CProfilerReport frame1;
 	profiler->BuildReport(&frame1);
 	profiler->Reset();
 	CProfilerReport frame2;
 	profiler->BuildReport(&frame2);
-	profiler->Activate(false);
 
 	ASSERT_EQ((u32)CThreadManager::MaxThreadCount, frame1.m_NodesCount);
 	const SThreadProfilerReport& t1 = frame1.m_Nodes[self];
