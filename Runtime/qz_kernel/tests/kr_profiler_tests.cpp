@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 using namespace QuarzelFX;
 using namespace QuarzelFX::Profiler;
@@ -54,6 +55,21 @@ namespace
 	constexpr SNodeDescriptor kA("A", __FILE__, Color_Spin, 0);
 	constexpr SNodeDescriptor kB("B", __FILE__, Color_Idle, 0);
 	constexpr SNodeDescriptor kOpen("open", __FILE__, Color_Lock, 0);
+
+	// The test's own entries of one depth (other scopes, such as the allocator's, are skipped).
+	std::vector<const SThreadProfileRecordEntry*> Mine(const SThreadProfilerReport& thread, u32 depth)
+	{
+		std::vector<const SThreadProfileRecordEntry*> out;
+		if (depth >= thread.m_RecordsCount)
+			return out;
+		for (u32 i = 0; i < thread.m_Records[depth].m_Count; ++i)
+		{
+			const SThreadProfileRecordEntry& e = thread.m_Records[depth].m_Data[i];
+			if (e.m_Descriptor == &kA || e.m_Descriptor == &kB || e.m_Descriptor == &kOpen)
+				out.push_back(&e);
+		}
+		return out;
+	}
 }
 
 // Two frames recorded, each built into a report and read back.
@@ -103,22 +119,22 @@ TEST(Profiler, TwoFrameReport)
 
 	ASSERT_EQ((u32)CThreadManager::MaxThreadCount, frame1.m_NodesCount);
 	const SThreadProfilerReport& t1 = frame1.m_Nodes[self];
-	ASSERT_GE(t1.m_RecordsCount, 2u);
-	ASSERT_EQ(2u, t1.m_Records[0].m_Count);  // A, then the open scope
-	EXPECT_EQ(&kA, t1.m_Records[0].m_Data[0].m_Descriptor);
-	EXPECT_EQ(&kOpen, t1.m_Records[0].m_Data[1].m_Descriptor);
+	const std::vector<const SThreadProfileRecordEntry*> d0 = Mine(t1, 0), d1 = Mine(t1, 1);
+	ASSERT_EQ(2u, d0.size());  // A, then the open scope
+	EXPECT_EQ(&kA, d0[0]->m_Descriptor);
+	EXPECT_EQ(&kOpen, d0[1]->m_Descriptor);
 	// The scope still open at the reset is closed at the frame end.
-	EXPECT_GT(t1.m_Records[0].m_Data[1].m_TimingDuration, 0u);
+	EXPECT_GT(d0[1]->m_TimingDuration, 0u);
 	// Depth 1: B, B (the disabled scope is absent); the second B saw the 10 bytes, as did A.
-	ASSERT_EQ(2u, t1.m_Records[1].m_Count);
-	EXPECT_EQ(&kB, t1.m_Records[1].m_Data[1].m_Descriptor);
-	const SThreadProfileRecordEntry& b2 = t1.m_Records[1].m_Data[1];
-	const SThreadProfileRecordEntry& a = t1.m_Records[0].m_Data[0];
+	ASSERT_EQ(2u, d1.size());
+	EXPECT_EQ(&kB, d1[1]->m_Descriptor);
+	const SThreadProfileRecordEntry& b2 = *d1[1];
+	const SThreadProfileRecordEntry& a = *d0[0];
 	EXPECT_GE(b2.MemoryTransactionRead(SThreadProfileRecordEntry::Transaction_Alloc), 10u);
 	EXPECT_GE(b2.MemoryTransactionRead(SThreadProfileRecordEntry::Transaction_Free), 10u);
 	EXPECT_EQ(b2.MemoryTransactionRead(SThreadProfileRecordEntry::Transaction_Alloc),
 			  a.MemoryTransactionRead(SThreadProfileRecordEntry::Transaction_Alloc));
-	EXPECT_EQ(0u, t1.m_Records[1].m_Data[0].MemoryTransactionRead(SThreadProfileRecordEntry::Transaction_Alloc));
+	EXPECT_EQ(0u, d1[0]->MemoryTransactionRead(SThreadProfileRecordEntry::Transaction_Alloc));
 	EXPECT_GE(t1.m_MemoryTransaction[SThreadProfileRecordEntry::Transaction_Alloc], 10u);
 	// Timing: B inside A.
 	EXPECT_LE(a.TimingBeginInCycles(frame1), b2.TimingBeginInCycles(frame1));
@@ -127,11 +143,11 @@ TEST(Profiler, TwoFrameReport)
 	EXPECT_GT(a.TimingDurationInSeconds(frame1), 0.0f);
 
 	const SThreadProfilerReport& t2 = frame2.m_Nodes[self];
-	ASSERT_GE(t2.m_RecordsCount, 1u);
-	ASSERT_EQ(1u, t2.m_Records[0].m_Count);
-	EXPECT_EQ(&kA, t2.m_Records[0].m_Data[0].m_Descriptor);
+	const std::vector<const SThreadProfileRecordEntry*> f2 = Mine(t2, 0);
+	ASSERT_EQ(1u, f2.size());
+	EXPECT_EQ(&kA, f2[0]->m_Descriptor);
 	for (u32 d = 1; d < t2.m_RecordsCount; ++d)
-		EXPECT_EQ(0u, t2.m_Records[d].m_Count);
+		EXPECT_EQ(0u, Mine(t2, d).size());
 	EXPECT_GT(frame2.m_CyclesStart, frame1.m_CyclesStart);
 
 	// Steal the latest report.
