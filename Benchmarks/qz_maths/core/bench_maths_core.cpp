@@ -65,14 +65,16 @@ namespace
 		const CInterpolableVectorArray::EInterpolator mode = CInterpolableVectorArray::Interpolator_Linear;
 		const float inf = std::numeric_limits<float>::infinity();
 		const TInterpolableVectorArrayView<const CFloat1> view(
-			TMemoryView<const float>(d.m_Keys.data(), keys), TMemoryView<const CFloat1>(d.m_Values.data(), keys),
-			TMemoryView<const CFloat1>(), &mode, CFloat1(-inf), CFloat1(inf));
+		    TMemoryView<const float>(d.m_Keys.data(), keys), TMemoryView<const CFloat1>(d.m_Values.data(), keys),
+		    TMemoryView<const CFloat1>(), &mode, CFloat1(-inf), CFloat1(inf));
 		std::vector<CFloat1> out(d.m_Times.size());
-		Measure(state, "curve_ours_" + std::to_string(keys), double(out.size()), [&] {
-			view.EvalArray(TStridedMemoryView<CFloat1, -1>(out.data(), u32(out.size())),
-						   TMemoryView<const float>(d.m_Times.data(), u32(d.m_Times.size())));
-			benchmark::DoNotOptimize(out.data());
-		});
+		Measure(state, "curve_ours_" + std::to_string(keys), double(out.size()),
+		        [&]
+		        {
+			        view.EvalArray(TStridedMemoryView<CFloat1, -1>(out.data(), u32(out.size())),
+			                       TMemoryView<const float>(d.m_Times.data(), u32(d.m_Times.size())));
+			        benchmark::DoNotOptimize(out.data());
+		        });
 		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 	}
 
@@ -81,18 +83,20 @@ namespace
 		const u32 keys = u32(state.range(0));
 		const SCurveData d(keys);
 		std::vector<float> out(d.m_Times.size());
-		Measure(state, "curve_ub_" + std::to_string(keys), double(out.size()), [&] {
-			const float* k = d.m_Keys.data();
-			for (size_t i = 0; i < d.m_Times.size(); i++)
-			{
-				const float t = std::min(std::max(d.m_Times[i], k[0]), k[keys - 1]);
-				size_t s = size_t(std::upper_bound(k, k + keys, t) - k);
-				s = s == 0 ? 0 : std::min<size_t>(s - 1, keys - 2);
-				const float f = (t - k[s]) / (k[s + 1] - k[s]);
-				out[i] = (d.m_Values[s + 1].x() - d.m_Values[s].x()) * f + d.m_Values[s].x();
-			}
-			benchmark::DoNotOptimize(out.data());
-		});
+		Measure(state, "curve_ub_" + std::to_string(keys), double(out.size()),
+		        [&]
+		        {
+			        const float* k = d.m_Keys.data();
+			        for (size_t i = 0; i < d.m_Times.size(); i++)
+			        {
+				        const float t = std::min(std::max(d.m_Times[i], k[0]), k[keys - 1]);
+				        size_t s = size_t(std::upper_bound(k, k + keys, t) - k);
+				        s = s == 0 ? 0 : std::min<size_t>(s - 1, keys - 2);
+				        const float f = (t - k[s]) / (k[s + 1] - k[s]);
+				        out[i] = (d.m_Values[s + 1].x() - d.m_Values[s].x()) * f + d.m_Values[s].x();
+			        }
+			        benchmark::DoNotOptimize(out.data());
+		        });
 		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 	}
 
@@ -102,10 +106,12 @@ namespace
 	{
 		Random::RNG::CMersenneTwisterU32 g;
 		std::vector<u32> buf(kFillBytes / 4);
-		Measure(state, "fill_sfmt", double(kFillBytes), [&] {
-			g.BatchRandom(TMemoryView<u32>(buf.data(), u32(buf.size())));
-			benchmark::DoNotOptimize(buf.data());
-		});
+		Measure(state, "fill_sfmt", double(kFillBytes),
+		        [&]
+		        {
+			        g.BatchRandom(TMemoryView<u32>(buf.data(), u32(buf.size())));
+			        benchmark::DoNotOptimize(buf.data());
+		        });
 		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFillBytes));
 	}
 
@@ -113,11 +119,13 @@ namespace
 	{
 		std::mt19937 g(5489);
 		std::vector<u32> buf(kFillBytes / 4);
-		Measure(state, "fill_std", double(kFillBytes), [&] {
-			for (u32& w : buf)
-				w = u32(g());
-			benchmark::DoNotOptimize(buf.data());
-		});
+		Measure(state, "fill_std", double(kFillBytes),
+		        [&]
+		        {
+			        for (u32& w : buf)
+				        w = u32(g());
+			        benchmark::DoNotOptimize(buf.data());
+		        });
 		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFillBytes));
 	}
 
@@ -125,13 +133,15 @@ namespace
 	{
 		std::vector<u8> buf(kFillBytes);
 		u8 v = 0;
-		Measure(state, "fill_memset", double(kFillBytes), [&] {
-			memset(buf.data(), v++, buf.size());
-			benchmark::DoNotOptimize(buf.data());
-		});
+		Measure(state, "fill_memset", double(kFillBytes),
+		        [&]
+		        {
+			        memset(buf.data(), v++, buf.size());
+			        benchmark::DoNotOptimize(buf.data());
+		        });
 		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFillBytes));
 	}
-}
+} // namespace
 
 BENCHMARK(BM_Curve_Ours)->Arg(3)->Arg(8)->Arg(64);
 BENCHMARK(BM_Curve_UpperBound)->Arg(3)->Arg(8)->Arg(64);
@@ -145,13 +155,13 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	std::map<std::string, double>& r = Rates();
-	auto ratio = [&](const std::string& a, const std::string& b) {
-		return r.count(a) && r.count(b) && r[b] > 0 ? r[a] / r[b] : 0.0;
-	};
+	auto ratio = [&](const std::string& a, const std::string& b)
+	{ return r.count(a) && r.count(b) && r[b] > 0 ? r[a] / r[b] : 0.0; };
 	printf("\nCurve evaluation, samples/s ratio (ours / scalar upper_bound): 3 keys %.2f, 8 keys %.2f, 64 keys %.2f\n",
-		   ratio("curve_ours_3", "curve_ub_3"), ratio("curve_ours_8", "curve_ub_8"), ratio("curve_ours_64", "curve_ub_64"));
+	       ratio("curve_ours_3", "curve_ub_3"), ratio("curve_ours_8", "curve_ub_8"),
+	       ratio("curve_ours_64", "curve_ub_64"));
 	printf("Random fill, GB/s: SFMT %.2f, std::mt19937 %.2f, memset %.2f; ratios SFMT/mt19937 %.2f, SFMT/memset %.2f\n",
-		   r["fill_sfmt"] * 1e-9, r["fill_std"] * 1e-9, r["fill_memset"] * 1e-9, ratio("fill_sfmt", "fill_std"),
-		   ratio("fill_sfmt", "fill_memset"));
+	       r["fill_sfmt"] * 1e-9, r["fill_std"] * 1e-9, r["fill_memset"] * 1e-9, ratio("fill_sfmt", "fill_std"),
+	       ratio("fill_sfmt", "fill_memset"));
 	return 0;
 }

@@ -8,7 +8,7 @@
 namespace QuarzelFX
 {
 	void SPlaneCollectionHelper::SetupFromBox(const TMemoryView<CPackedPlane>& planes, const CAABB& box,
-											  bool facingInwards)
+	                                          bool facingInwards)
 	{
 		QZ_ASSERT_MESSAGE(planes.Count() >= 6, "A box needs six planes");
 		if (planes.Count() < 6)
@@ -41,14 +41,14 @@ namespace QuarzelFX
 	}
 
 	void SPlaneCollectionHelper::SetupMinMaxPlanes(CPackedPlane& minPlane, CPackedPlane& maxPlane, const CFloat4& w,
-												   const CFloat4& axis, float minLimit, float maxLimit)
+	                                               const CFloat4& axis, float minLimit, float maxLimit)
 	{
 		minPlane = CPackedPlane(NormalizePlane(axis - w * minLimit));
 		maxPlane = CPackedPlane(NormalizePlane(w * maxLimit - axis));
 	}
 
 	void SPlaneCollectionHelper::SetupFromMatrix(const TMemoryView<CPackedPlane>& planes,
-												 const CFloat4x4& matrixWorldToLocal, const CAABB& frustumSpaceLimits)
+	                                             const CFloat4x4& matrixWorldToLocal, const CAABB& frustumSpaceLimits)
 	{
 		QZ_ASSERT_MESSAGE(planes.Count() >= 6, "A frustum needs six planes");
 		if (planes.Count() < 6)
@@ -57,7 +57,7 @@ namespace QuarzelFX
 		CPackedPlane* p = planes.Data();
 		for (u32 axis = 0; axis < 3; axis++)
 			SetupMinMaxPlanes(p[2 * axis], p[2 * axis + 1], t[3], t[axis], frustumSpaceLimits.Min()[axis],
-							  frustumSpaceLimits.Max()[axis]);
+			                  frustumSpaceLimits.Max()[axis]);
 	}
 
 	namespace Topology
@@ -70,13 +70,13 @@ namespace QuarzelFX
 				CFloat3 m_Center;
 				CFloat3 m_Half;
 				explicit SBoxExtent(const CAABB& box)
-				: m_Center((box.Min() + box.Max()) * 0.5f), m_Half(box.Max() - m_Center)
+				    : m_Center((box.Min() + box.Max()) * 0.5f), m_Half(box.Max() - m_Center)
 				{
 				}
 				float Radius(const CFloat4& n) const
 				{
 					return (Internal::AbsValue(n.x()) * m_Half.x() + Internal::AbsValue(n.y()) * m_Half.y()) +
-						   Internal::AbsValue(n.z()) * m_Half.z();
+					       Internal::AbsValue(n.z()) * m_Half.z();
 				}
 			};
 
@@ -89,27 +89,28 @@ namespace QuarzelFX
 						return false;
 				return true;
 			}
-		}
+		} // namespace
 
 		bool Touches(const TPlaneCollection<6>& f, const CAABB& box, u32 planeSelector)
 		{
 			const SBoxExtent b(box);
-			return NoSelectedPlaneRejects(f, planeSelector, [&b](const CPackedPlane& p) {
-				return p.SignedDistance(b.m_Center) + b.Radius(p.m_PlaneEquation) < 0.0f;
-			});
+			return NoSelectedPlaneRejects(f, planeSelector,
+			                              [&b](const CPackedPlane& p) {
+				                              return p.SignedDistance(b.m_Center) + b.Radius(p.m_PlaneEquation) < 0.0f;
+			                              });
 		}
 
 		bool Touches(const TPlaneCollection<6>& f, const CFloat3& point, u32 planeSelector)
 		{
 			return NoSelectedPlaneRejects(f, planeSelector,
-										  [&point](const CPackedPlane& p) { return p.SignedDistance(point) <= 0.0f; });
+			                              [&point](const CPackedPlane& p) { return p.SignedDistance(point) <= 0.0f; });
 		}
 
 		bool Touches(const TPlaneCollection<6>& f, const CSphere& sphere, u32 planeSelector)
 		{
-			return NoSelectedPlaneRejects(f, planeSelector, [&sphere](const CPackedPlane& p) {
-				return p.SignedDistance(sphere.m_Center) <= -sphere.m_Radius;
-			});
+			return NoSelectedPlaneRejects(f, planeSelector,
+			                              [&sphere](const CPackedPlane& p)
+			                              { return p.SignedDistance(sphere.m_Center) <= -sphere.m_Radius; });
 		}
 
 		CTopologicalRelation GetRelationBetween(const TPlaneCollection<6>& frustum, const CAABB& box, u32 planeSelector)
@@ -153,5 +154,5 @@ namespace QuarzelFX
 		{
 			return CTopologicalRelation(CTopologicalRelation::Full);
 		}
-	}
-}
+	} // namespace Topology
+} // namespace QuarzelFX

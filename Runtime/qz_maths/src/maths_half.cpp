@@ -36,4 +36,4 @@ namespace QuarzelFX
 	}
 
 	const CFp16LookupAccessor g_Fp16Lookup;
-}
+} // namespace QuarzelFX

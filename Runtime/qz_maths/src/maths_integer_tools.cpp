@@ -46,5 +46,5 @@ namespace QuarzelFX
 				m = 0u - m;
 			return SMulDivisor{s32(m), p - 32};
 		}
-	}
-}
+	} // namespace IntegerTools
+} // namespace QuarzelFX

@@ -36,14 +36,12 @@ namespace QuarzelFX
 			Mode_Hermite,
 		};
 
-		template <typename T>
-		struct TEvalTraits
+		template <typename T> struct TEvalTraits
 		{
 			static constexpr bool Specialised = false;
 			static const char* StrideExpression() { return nullptr; }
 		};
-		template <>
-		struct TEvalTraits<CFloat1>
+		template <> struct TEvalTraits<CFloat1>
 		{
 			static constexpr bool Specialised = true;
 			static const char* StrideExpression()
@@ -51,14 +49,15 @@ namespace QuarzelFX
 				return "targetSamples.Stride() == sizeof(float) || targetSamples.Count() == 1";
 			}
 		};
-		template <>
-		struct TEvalTraits<CFloat2>
+		template <> struct TEvalTraits<CFloat2>
 		{
 			static constexpr bool Specialised = true;
-			static const char* StrideExpression() { return "targetSamples.Stride() == 8 || targetSamples.Count() == 1"; }
+			static const char* StrideExpression()
+			{
+				return "targetSamples.Stride() == 8 || targetSamples.Count() == 1";
+			}
 		};
-		template <>
-		struct TEvalTraits<CFloat4>
+		template <> struct TEvalTraits<CFloat4>
 		{
 			static constexpr bool Specialised = true;
 			static const char* StrideExpression()
@@ -164,7 +163,7 @@ namespace QuarzelFX
 
 		template <typename T, bool Clamp, EMode M>
 		void Evaluate(const TInterpolableVectorArrayView<const T>* view, const TStridedMemoryView<T, -1>& targetSamples,
-					  const TMemoryView<const float>& timeSamplers)
+		              const TMemoryView<const float>& timeSamplers)
 		{
 			constexpr u32 C = TInterpolableTraits<T>::Dimension;
 			constexpr bool Specialised = TEvalTraits<T>::Specialised;
@@ -176,9 +175,9 @@ namespace QuarzelFX
 				// the view places them (i * stride), never to packed positions it did not ask for.
 				static bool s_Ignored = false;
 				if (stride != sizeof(T) && count != 1 &&
-					Assert::VerifyAssertFalse_Breaks(s_Ignored, __FILE__, kFunctionNames[M], __LINE__,
-													 TEvalTraits<T>::StrideExpression(),
-													 TEvalTraits<T>::StrideExpression(), "Output must be packed"))
+				    Assert::VerifyAssertFalse_Breaks(s_Ignored, __FILE__, kFunctionNames[M], __LINE__,
+				                                     TEvalTraits<T>::StrideExpression(),
+				                                     TEvalTraits<T>::StrideExpression(), "Output must be packed"))
 					Assert::Break();
 			}
 			if (count == 0)
@@ -237,7 +236,7 @@ namespace QuarzelFX
 						f.StoreUnaligned(fracs);
 						for (u32 l = 0; l < 4; l++)
 							EmitSample<C, Clamp, Specialised, M>(curve, u32(segs[l]), fracs[l],
-																 dst + u64(i + l) * stride);
+							                                     dst + u64(i + l) * stride);
 					}
 				}
 				else
@@ -285,28 +284,25 @@ namespace QuarzelFX
 				EmitSample<C, Clamp, Specialised, M>(curve, s, f, dst + u64(i) * stride);
 			}
 		}
-	}
+	} // namespace
 
 	template <typename T, bool clamp>
-	void TInterpolableVectorArrayView_EvalCore<T, clamp>::_InternalEval_Point(const ViewType* view,
-																				const OutputView& targetSamples,
-																				const TMemoryView<const float>& timeSamplers)
+	void TInterpolableVectorArrayView_EvalCore<T, clamp>::_InternalEval_Point(
+	    const ViewType* view, const OutputView& targetSamples, const TMemoryView<const float>& timeSamplers)
 	{
 		Evaluate<ElementType, clamp, Mode_Point>(view, targetSamples, timeSamplers);
 	}
 
 	template <typename T, bool clamp>
-	void TInterpolableVectorArrayView_EvalCore<T, clamp>::_InternalEval_Linear(const ViewType* view,
-																				 const OutputView& targetSamples,
-																				 const TMemoryView<const float>& timeSamplers)
+	void TInterpolableVectorArrayView_EvalCore<T, clamp>::_InternalEval_Linear(
+	    const ViewType* view, const OutputView& targetSamples, const TMemoryView<const float>& timeSamplers)
 	{
 		Evaluate<ElementType, clamp, Mode_Linear>(view, targetSamples, timeSamplers);
 	}
 
 	template <typename T, bool clamp>
-	void TInterpolableVectorArrayView_EvalCore<T, clamp>::_InternalEval_Hermite(const ViewType* view,
-																				  const OutputView& targetSamples,
-																				  const TMemoryView<const float>& timeSamplers)
+	void TInterpolableVectorArrayView_EvalCore<T, clamp>::_InternalEval_Hermite(
+	    const ViewType* view, const OutputView& targetSamples, const TMemoryView<const float>& timeSamplers)
 	{
 		Evaluate<ElementType, clamp, Mode_Hermite>(view, targetSamples, timeSamplers);
 	}
@@ -321,4 +317,4 @@ namespace QuarzelFX
 	template struct TInterpolableVectorArrayView_EvalCore<const TVector<float, 4>, true>;
 	template struct TInterpolableVectorArrayView_EvalCore<const TQuaternion<float>, false>;
 	template struct TInterpolableVectorArrayView_EvalCore<const TQuaternion<float>, true>;
-}
+} // namespace QuarzelFX

@@ -9,12 +9,11 @@ namespace QuarzelFX
 	{
 		// Determinant of the 3x3 block made of rows (rowA, rowB) given as 2x2 minors
 		// `d(p, q)` over column pairs, expanded along `row` for the columns a < b < c.
-		template <typename TMinor>
-		float ExpandMinor(const CFloat4& row, u32 a, u32 b, u32 c, const TMinor& d)
+		template <typename TMinor> float ExpandMinor(const CFloat4& row, u32 a, u32 b, u32 c, const TMinor& d)
 		{
 			return (row[a] * d(b, c) - row[b] * d(a, c)) + row[c] * d(a, b);
 		}
-	}
+	} // namespace
 
 	void TMatrixInternalTools<float, 4, 4>::Invert(const CFloat4x4& source, CFloat4x4& target)
 	{
@@ -37,7 +36,7 @@ namespace QuarzelFX
 			minors[3][j] = ExpandMinor(m[2], cols[0], cols[1], cols[2], d01);
 		}
 		const float det =
-			m[0][2] * minors[0][2] + (m[0][0] * minors[0][0] - m[0][1] * minors[0][1]) - m[0][3] * minors[0][3];
+		    m[0][2] * minors[0][2] + (m[0][0] * minors[0][0] - m[0][1] * minors[0][1]) - m[0][3] * minors[0][3];
 		const float q = 1.0f / det;
 		for (u32 i = 0; i < 4; i++)
 			for (u32 j = 0; j < 4; j++)
@@ -62,4 +61,4 @@ namespace QuarzelFX
 			target[i][2] = c2[i] * q;
 		}
 	}
-}
+} // namespace QuarzelFX

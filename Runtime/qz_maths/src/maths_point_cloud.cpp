@@ -9,7 +9,7 @@
 namespace QuarzelFX
 {
 	void TPointCloudTools<TVector<float, 3>>::MergeMinMax(const TStridedMemoryView<const TVector<float, 3>>& pointList,
-														  CFloat3& outMin, CFloat3& outMax)
+	                                                      CFloat3& outMin, CFloat3& outMax)
 	{
 		QZ_ASSERT_MESSAGE(pointList.Count() != 0, "Point-cloud bounds need at least one point");
 		if (pointList.Count() == 0)
@@ -22,7 +22,7 @@ namespace QuarzelFX
 			SIMD_SSE::FindMinMaxFloat3Stream(points, stride, count, found[0], found[1]);
 		else if (stride == 16)
 			SIMD_SSE::FindMinMaxFloat4Stream_Aligned16(reinterpret_cast<const CFloat4*>(points), count, found[0],
-													   found[1]);
+			                                           found[1]);
 		else if (stride == 12)
 			SIMD_SSE::FindMinMaxFloat3Stream_Aligned16(points, count, found[0], found[1]);
 		else
@@ -31,4 +31,4 @@ namespace QuarzelFX
 		outMin = QZMin(outMin, found[0].__xyz());
 		outMax = QZMax(outMax, found[1].__xyz());
 	}
-}
+} // namespace QuarzelFX

@@ -26,7 +26,7 @@ namespace
 		memcpy(&u, &f, 4);
 		return u;
 	}
-}
+} // namespace
 
 TEST(MathsFrustum, PlanesFromBox)
 {
@@ -48,7 +48,7 @@ TEST(MathsFrustum, PlanesFromBox)
 	EXPECT_TRUE(in.Touches(box));
 	EXPECT_TRUE(in.Touches(CFloat3(100, 0, 0), 0u)); // selector 0: nothing rejects
 	EXPECT_TRUE(in.Touches(CFloat3(100, 0, 0), CFrustum::PlaneSelector_AllExceptNear & ~2u));
-	EXPECT_TRUE(in.Touches(CFloat3(std::nanf(""), 0, 0)));    // NaN distances never reject
+	EXPECT_TRUE(in.Touches(CFloat3(std::nanf(""), 0, 0))); // NaN distances never reject
 	// Spheres: tangent from outside does not touch, overlapping does.
 	EXPECT_FALSE(in.Touches(CSphere(CFloat3(6, 0, 0), 2)));
 	EXPECT_TRUE(in.Touches(CSphere(CFloat3(6, 0, 0), 2.01f)));
@@ -68,12 +68,12 @@ TEST(MathsFrustum, Relations)
 		u8 m_Reversed;
 	};
 	const SCase cases[] = {
-		{CAABB(CFloat3(1), CFloat3(2)), 63, kTouch | kAContainsB, kTouch | kBContainsA},
-		{CAABB(CFloat3(-1, 1, 1), CFloat3(2)), 63, kTouch, kTouch},              // straddles plane 0
-		{CAABB(CFloat3(-5, 1, 1), CFloat3(-4, 2, 2)), 63, 0, 0},                 // behind plane 0
-		{CAABB(CFloat3(-5, 1, 1), CFloat3(-4, 2, 2)), 62, kTouch | kAContainsB, kTouch | kBContainsA},
-		{CAABB(CFloat3(-1), CFloat3(11)), 63, kTouch | kBContainsA, kTouch | kAContainsB}, // all six cut
-		{CAABB(CFloat3(-1), CFloat3(11)), 31, kTouch, kTouch},
+	    {CAABB(CFloat3(1), CFloat3(2)), 63, kTouch | kAContainsB, kTouch | kBContainsA},
+	    {CAABB(CFloat3(-1, 1, 1), CFloat3(2)), 63, kTouch, kTouch}, // straddles plane 0
+	    {CAABB(CFloat3(-5, 1, 1), CFloat3(-4, 2, 2)), 63, 0, 0},    // behind plane 0
+	    {CAABB(CFloat3(-5, 1, 1), CFloat3(-4, 2, 2)), 62, kTouch | kAContainsB, kTouch | kBContainsA},
+	    {CAABB(CFloat3(-1), CFloat3(11)), 63, kTouch | kBContainsA, kTouch | kAContainsB}, // all six cut
+	    {CAABB(CFloat3(-1), CFloat3(11)), 31, kTouch, kTouch},
 	};
 	for (const SCase& c : cases)
 	{
@@ -82,7 +82,8 @@ TEST(MathsFrustum, Relations)
 	}
 	const CFrustum empty;
 	EXPECT_TRUE(empty.Touches(CFloat3(1e30f)));
-	EXPECT_EQ(kTouch | kAContainsB, Topology::GetRelationBetween(empty, CAABB(CFloat3(1), CFloat3(2)), 63).m_TopologicalRelation);
+	EXPECT_EQ(kTouch | kAContainsB,
+	          Topology::GetRelationBetween(empty, CAABB(CFloat3(1), CFloat3(2)), 63).m_TopologicalRelation);
 	EXPECT_EQ(22, Topology::GetRelationBetween(f, empty).m_TopologicalRelation);
 }
 
@@ -125,7 +126,8 @@ TEST(MathsFrustum, PointCloudBounds)
 	for (const SRoute& r : routes)
 		for (u32 count = 1; count <= 9; count++)
 		{
-			SCOPED_TRACE(testing::Message() << "offset " << r.m_Offset << " stride " << r.m_Stride << " count " << count);
+			SCOPED_TRACE(testing::Message()
+			             << "offset " << r.m_Offset << " stride " << r.m_Stride << " count " << count);
 			const CFloat3* pts = reinterpret_cast<const CFloat3*>(storage + r.m_Offset);
 			const TStridedMemoryView<const CFloat3> view(pts, count, r.m_Stride);
 			CFloat3 mn(1e30f), mx(-1e30f);

@@ -45,12 +45,12 @@ namespace
 		if (a < std::ldexp(1.0, -14))
 			return sign;
 		int e;
-		std::frexp(a, &e); // a = f * 2^e, f in [0.5, 1)
-		e -= 1;            // a = 1.xxx * 2^e
+		std::frexp(a, &e);                                                 // a = f * 2^e, f in [0.5, 1)
+		e -= 1;                                                            // a = 1.xxx * 2^e
 		const double scaled = std::nearbyint(a / std::ldexp(1.0, e - 10)); // 1024 .. 2048, ties to even
 		return u16(sign | (((e + 15) << 10) + (int(scaled) - 1024)));
 	}
-}
+} // namespace
 
 TEST(MathsHalf, EveryCodeDecodesAsSpecified)
 {
@@ -72,9 +72,9 @@ TEST(MathsHalf, EveryCodeDecodesAsSpecified)
 		float m_Value;
 	};
 	static const SCase kDecode[] = {
-		{0x0001, 5.9604645e-08f}, {0x0200, 3.0517578e-05f}, {0x03FF, 6.0975552e-05f}, {0x0400, 6.1035156e-05f},
-		{0x7BFF, 65504.0f},       {0x7C00, 65536.0f},       {0xFC00, -65536.0f},      {0x7E00, 98304.0f},
-		{0x7FFF, 131008.0f},      {0x8000, -0.0f},
+	    {0x0001, 5.9604645e-08f}, {0x0200, 3.0517578e-05f}, {0x03FF, 6.0975552e-05f}, {0x0400, 6.1035156e-05f},
+	    {0x7BFF, 65504.0f},       {0x7C00, 65536.0f},       {0xFC00, -65536.0f},      {0x7E00, 98304.0f},
+	    {0x7FFF, 131008.0f},      {0x8000, -0.0f},
 	};
 	for (const SCase& c : kDecode)
 		EXPECT_EQ(Bits(c.m_Value), Bits(f16::FromRawBits(c.m_Code).ToFloat())) << std::hex << c.m_Code;
@@ -89,30 +89,30 @@ TEST(MathsHalf, EncodingEdgesAndRounding)
 	};
 	const float inf = std::numeric_limits<float>::infinity();
 	static const SCase kEncode[] = {
-		{1.0f, 0x3C00},
-		{-2.5f, 0xC100},
-		{0.1f, 0x2E66},
-		{65504.0f, 0x7BFF},
-		{65519.99f, 0x7BFF},
-		{65520.0f, 0x7C00}, // not infinity: read back as 65536
-		{100000.0f, 0x7E1A},
-		{131008.0f, 0x7FFF},
-		{131039.99f, 0x7FFF},
-		{131040.0f, 0x7C00},
-		{1.0e30f, 0x7C00},
-		{inf, 0x7C00},
-		{-inf, 0xFC00},
-		{FromBits(0xFFC00000u), 0xFC00}, // NaN keeps only its sign
-		{FromBits(0x7F800001u), 0x7C00},
-		{0.00006103515625f, 0x0400},  // 2^-14
-		{0.00006103515625f * 0.99f, 0x0000}, // would be subnormal: zero
-		{-5.9604645e-08f, 0x8000},
-		{1.0e-05f, 0x0000},
-		{-0.0f, 0x8000},
-		{1.0f + 1.0f / 2048.0f, 0x3C00},        // tie to even
-		{1.0f + 3.0f / 2048.0f, 0x3C02},        // tie to even (up)
-		{2047.0f / 1024.0f * 0.99999f, 0x3FFF}, // below the carry
-		{1.99951171875f + 1.0f / 4096.0f, 0x4000}, // past the midpoint above 0x3FFF: the carry bumps the exponent
+	    {1.0f, 0x3C00},
+	    {-2.5f, 0xC100},
+	    {0.1f, 0x2E66},
+	    {65504.0f, 0x7BFF},
+	    {65519.99f, 0x7BFF},
+	    {65520.0f, 0x7C00}, // not infinity: read back as 65536
+	    {100000.0f, 0x7E1A},
+	    {131008.0f, 0x7FFF},
+	    {131039.99f, 0x7FFF},
+	    {131040.0f, 0x7C00},
+	    {1.0e30f, 0x7C00},
+	    {inf, 0x7C00},
+	    {-inf, 0xFC00},
+	    {FromBits(0xFFC00000u), 0xFC00}, // NaN keeps only its sign
+	    {FromBits(0x7F800001u), 0x7C00},
+	    {0.00006103515625f, 0x0400},         // 2^-14
+	    {0.00006103515625f * 0.99f, 0x0000}, // would be subnormal: zero
+	    {-5.9604645e-08f, 0x8000},
+	    {1.0e-05f, 0x0000},
+	    {-0.0f, 0x8000},
+	    {1.0f + 1.0f / 2048.0f, 0x3C00},           // tie to even
+	    {1.0f + 3.0f / 2048.0f, 0x3C02},           // tie to even (up)
+	    {2047.0f / 1024.0f * 0.99999f, 0x3FFF},    // below the carry
+	    {1.99951171875f + 1.0f / 4096.0f, 0x4000}, // past the midpoint above 0x3FFF: the carry bumps the exponent
 	};
 	for (const SCase& c : kEncode)
 		EXPECT_EQ(c.m_Code, f16(c.m_Value).RawBits()) << c.m_Value;
@@ -139,10 +139,19 @@ TEST(MathsDivisor, MagicNumbersAndQuotients)
 		u32 m_Shift;
 	};
 	static const SCase kSpecified[] = {
-		{3, 0x55555556u, 0},  {-3, 0x55555555u, 1},  {5, 0x66666667u, 1},         {7, 0x92492493u, 2},
-		{-7, 0x6DB6DB6Du, 2}, {641, 0x00663D81u, 0}, {2, 0x80000001u, 0},         {4, 0x80000001u, 1},
-		{0, 0, 0},            {1, 1, 0},             {-1, 0xFFFFFFFFu, 0},        {2147483647, 0x40000001u, 29},
-		{s32(0x80000000u), 0x7FFFFFFFu, 30},
+	    {3, 0x55555556u, 0},
+	    {-3, 0x55555555u, 1},
+	    {5, 0x66666667u, 1},
+	    {7, 0x92492493u, 2},
+	    {-7, 0x6DB6DB6Du, 2},
+	    {641, 0x00663D81u, 0},
+	    {2, 0x80000001u, 0},
+	    {4, 0x80000001u, 1},
+	    {0, 0, 0},
+	    {1, 1, 0},
+	    {-1, 0xFFFFFFFFu, 0},
+	    {2147483647, 0x40000001u, 29},
+	    {s32(0x80000000u), 0x7FFFFFFFu, 30},
 	};
 	for (const SCase& c : kSpecified)
 	{

@@ -38,7 +38,7 @@ namespace
 	// A generator that records which operations were called.
 	class CRecordingGenerator : public CAbstractRandomGenerator
 	{
-	public:
+	  public:
 		int m_RangeCalls = 0, m_UnitCalls = 0, m_U32Calls = 0;
 		float m_Min = 0, m_Max = 0;
 		void Seed(u32) override {}
@@ -72,7 +72,7 @@ namespace
 		void RandomU32Batch(const TStridedMemoryView<u32>&) override {}
 		void RandomU32BatchRange(const TStridedMemoryView<u32>&, u32, u32) override {}
 	};
-}
+} // namespace
 
 TEST(MathsRandomStreams, StepAndComposedSteps)
 {
@@ -113,7 +113,8 @@ TEST(MathsRandomStreams, ValuesIndependentOfBatchingAndThreads)
 			// One batch over all elements (SIMD groups and tails).
 			std::vector<int> states = SomeStates(n, dim);
 			std::vector<u32> out(n * dim + 1, 0xABABABABu);
-			SDeterministicRandImpl::RandU32(dim, TMemoryView<u32>(out.data(), n * dim), TMemoryView<int>(states.data(), n));
+			SDeterministicRandImpl::RandU32(dim, TMemoryView<u32>(out.data(), n * dim),
+			                                TMemoryView<int>(states.data(), n));
 			ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin()));
 			ASSERT_EQ(0xABABABABu, out[n * dim]); // nothing past the outputs
 			ASSERT_EQ(refStates, states);
@@ -127,7 +128,8 @@ TEST(MathsRandomStreams, ValuesIndependentOfBatchingAndThreads)
 				if (split != 0)
 					ctx.RandU32Batch(dim, TMemoryView<u32>(o.data(), split * dim), 0, split);
 				if (split != n)
-					ctx.RandU32Batch(dim, TMemoryView<u32>(o.data() + split * dim, (n - split) * dim), split, n - split);
+					ctx.RandU32Batch(dim, TMemoryView<u32>(o.data() + split * dim, (n - split) * dim), split,
+					                 n - split);
 				ASSERT_EQ(ref, o) << split;
 				ASSERT_EQ(refStates, st);
 			}
@@ -136,7 +138,8 @@ TEST(MathsRandomStreams, ValuesIndependentOfBatchingAndThreads)
 			std::vector<int> st2 = SomeStates(n, dim);
 			std::vector<u32> first(n), rest(n * (dim - 1) + 1);
 			SDeterministicRandImpl::RandU32(1, TMemoryView<u32>(first.data(), n), TMemoryView<int>(st2.data(), n));
-			SDeterministicRandImpl::RandU32(dim - 1, TMemoryView<u32>(rest.data(), n * (dim - 1)), TMemoryView<int>(st2.data(), n));
+			SDeterministicRandImpl::RandU32(dim - 1, TMemoryView<u32>(rest.data(), n * (dim - 1)),
+			                                TMemoryView<int>(st2.data(), n));
 			for (u32 j = 0; j < n; j++)
 			{
 				ASSERT_EQ(ref[j * dim], first[j]);
@@ -155,10 +158,12 @@ TEST(MathsRandomStreams, ValuesIndependentOfBatchingAndThreads)
 	std::vector<std::thread> threads;
 	const u32 bounds[5] = {0, 1000, 1001, 3333, n};
 	for (u32 t = 0; t < 4; t++)
-		threads.emplace_back([&, t] {
-			const u32 a = bounds[t], b = bounds[t + 1];
-			ctx.RandU32Batch(dim, TMemoryView<u32>(out.data() + a * dim, (b - a) * dim), a, b - a);
-		});
+		threads.emplace_back(
+		    [&, t]
+		    {
+			    const u32 a = bounds[t], b = bounds[t + 1];
+			    ctx.RandU32Batch(dim, TMemoryView<u32>(out.data() + a * dim, (b - a) * dim), a, b - a);
+		    });
 	for (std::thread& t : threads)
 		t.join();
 	EXPECT_EQ(ref, out);

@@ -98,7 +98,7 @@ namespace
 		for (u32 i = 0; i < 156; i++)
 		{
 			const u128 a = blocks[i], b = blocks[(i + 122) % 156], c = blocks[(i + 154) % 156],
-					   d = blocks[(i + 155) % 156];
+			           d = blocks[(i + 155) % 156];
 			u128 r = a ^ (a << 8) ^ (c >> 8);
 			for (u32 l = 0; l < 4; l++)
 			{
@@ -130,7 +130,7 @@ namespace
 		memcpy(&f, &bits, 4);
 		return f - 1.0f;
 	}
-}
+} // namespace
 
 TEST(MathsRandom, ReferenceMT19937MatchesPublishedOutputs)
 {

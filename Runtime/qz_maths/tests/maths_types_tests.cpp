@@ -151,7 +151,7 @@ TEST(MathsTypes, QuaternionLanesAndRotation)
 	const CQuaternion opposite = CQuaternion::AlignWith(CFloat3(1, 0, 0), CFloat3(-1, 0, 0));
 	EXPECT_TRUE(opposite.RotateVector(CFloat3(1, 0, 0)).Equals(CFloat3(-1, 0, 0), 1e-6f));
 	EXPECT_TRUE(CQuaternion::IDENTITY.Slerp(r, 0.5f).AsVector().Equals(
-		CQuaternion::FromUnitAxisAngle(CFloat3(0, 0, 1), float(M_PI / 4)).AsVector(), 1e-6f));
+	    CQuaternion::FromUnitAxisAngle(CFloat3(0, 0, 1), float(M_PI / 4)).AsVector(), 1e-6f));
 }
 
 TEST(MathsTypes, BoxConstantsAndQueries)

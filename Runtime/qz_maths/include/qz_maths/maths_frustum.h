@@ -17,7 +17,7 @@ namespace QuarzelFX
 {
 	class CPackedPlane
 	{
-	public:
+	  public:
 		CFloat4 m_PlaneEquation;
 
 		CPackedPlane() = default;
@@ -31,17 +31,15 @@ namespace QuarzelFX
 		}
 	};
 
-	template <typename T>
-	class TPointCloudTools;
+	template <typename T> class TPointCloudTools;
 
-	template <>
-	class TPointCloudTools<TVector<float, 3>>
+	template <> class TPointCloudTools<TVector<float, 3>>
 	{
-	public:
+	  public:
 		// Widens outMin and outMax to every point of the (non-empty) list; a NaN bound on either
 		// side takes the points' bound.
 		static void MergeMinMax(const TStridedMemoryView<const TVector<float, 3>>& pointList, CFloat3& outMin,
-								CFloat3& outMax);
+		                        CFloat3& outMax);
 	};
 
 	struct SPlaneCollectionHelper
@@ -51,18 +49,17 @@ namespace QuarzelFX
 		// Six normalised planes of the clip box `frustumSpaceLimits` of a world-to-clip matrix:
 		// planes 0-1 from column 0 against column 3 with the x limits, 2-3 (y), 4-5 (z).
 		static void SetupFromMatrix(const TMemoryView<CPackedPlane>& planes, const CFloat4x4& matrixWorldToLocal,
-									const CAABB& frustumSpaceLimits);
+		                            const CAABB& frustumSpaceLimits);
 		// minPlane = normalise(axis - minLimit * w), maxPlane = normalise(maxLimit * w - axis).
 		static void SetupMinMaxPlanes(CPackedPlane& minPlane, CPackedPlane& maxPlane, const CFloat4& w,
-									  const CFloat4& axis, float minLimit, float maxLimit);
+		                              const CFloat4& axis, float minLimit, float maxLimit);
 		// Scales the plane by the reciprocal length of its normal (estimate with one refinement).
 		static CFloat4 NormalizePlane(const CFloat4& plane);
 	};
 
-	template <u32 N>
-	class TPlaneCollection
+	template <u32 N> class TPlaneCollection
 	{
-	public:
+	  public:
 		enum : u32
 		{
 			PlaneCount = N
@@ -89,7 +86,7 @@ namespace QuarzelFX
 		// Flags between an object A and an object B.
 		class CTopologicalRelation
 		{
-		public:
+		  public:
 			enum : u8
 			{
 				ATouchesBShift = 1,
@@ -107,7 +104,10 @@ namespace QuarzelFX
 			bool ATouchesB() const { return (m_TopologicalRelation & ATouchesBMask) != 0; }
 			bool AContainsB() const { return (m_TopologicalRelation & AContainsBMask) != 0; }
 			bool BContainsA() const { return (m_TopologicalRelation & BContainsAMask) != 0; }
-			bool operator==(const CTopologicalRelation& o) const { return m_TopologicalRelation == o.m_TopologicalRelation; }
+			bool operator==(const CTopologicalRelation& o) const
+			{
+				return m_TopologicalRelation == o.m_TopologicalRelation;
+			}
 		};
 
 		// False when one selected plane has the object wholly on its negative side; true with no
@@ -119,18 +119,20 @@ namespace QuarzelFX
 
 		// Zero when a selected plane rejects the box; else ATouchesB, with AContainsB when no
 		// selected plane cuts the box and BContainsA when all six do. No planes: ATouchesB | AContainsB.
-		CTopologicalRelation GetRelationBetween(const TPlaneCollection<6>& frustum, const CAABB& box, u32 planeSelector);
+		CTopologicalRelation GetRelationBetween(const TPlaneCollection<6>& frustum, const CAABB& box,
+		                                        u32 planeSelector);
 		// The same with the containment flags exchanged.
-		CTopologicalRelation GetRelationBetween(const CAABB& box, const TPlaneCollection<6>& frustum, u32 planeSelector);
+		CTopologicalRelation GetRelationBetween(const CAABB& box, const TPlaneCollection<6>& frustum,
+		                                        u32 planeSelector);
 		// Nothing can be excluded between two plane sets.
 		CTopologicalRelation GetRelationBetween(const TPlaneCollection<6>& a, const TPlaneCollection<6>& b);
-	}
+	} // namespace Topology
 
 	typedef TPlaneCollection<6> CBasicFrustum;
 
 	class CFrustum : public CBasicFrustum
 	{
-	public:
+	  public:
 		enum EPlane : u32
 		{
 			Plane_Left = 0,
@@ -149,10 +151,9 @@ namespace QuarzelFX
 			PlaneSelector_All = 63,
 		};
 
-		template <typename TPrimitive>
-		bool Touches(const TPrimitive& prim, u32 planeSelector = PlaneSelector_All) const
+		template <typename TPrimitive> bool Touches(const TPrimitive& prim, u32 planeSelector = PlaneSelector_All) const
 		{
 			return Topology::Touches(*this, prim, planeSelector);
 		}
 	};
-}
+} // namespace QuarzelFX

@@ -21,7 +21,7 @@ namespace QuarzelFX
 {
 	class f16
 	{
-	public:
+	  public:
 		typedef u16 _BitsType;
 		u16 m_Bits;
 
@@ -76,7 +76,7 @@ namespace QuarzelFX
 
 	class CFp16LookupAccessor
 	{
-	public:
+	  public:
 		CFp16LookupAccessor();
 		~CFp16LookupAccessor() {}
 
@@ -89,4 +89,4 @@ namespace QuarzelFX
 	};
 
 	extern const CFp16LookupAccessor g_Fp16Lookup;
-}
+} // namespace QuarzelFX

@@ -35,5 +35,5 @@ namespace QuarzelFX
 			q >>= div.m_Shifter;
 			return q + (q < 0 ? 1 : 0);
 		}
-	}
-}
+	} // namespace IntegerTools
+} // namespace QuarzelFX

@@ -27,18 +27,15 @@
 
 namespace QuarzelFX
 {
-	template <typename T>
-	struct TInterpolableTraits;
-	template <u32 N>
-	struct TInterpolableTraits<TVector<float, N>>
+	template <typename T> struct TInterpolableTraits;
+	template <u32 N> struct TInterpolableTraits<TVector<float, N>>
 	{
 		enum : u32
 		{
 			Dimension = N
 		};
 	};
-	template <>
-	struct TInterpolableTraits<TQuaternion<float>>
+	template <> struct TInterpolableTraits<TQuaternion<float>>
 	{
 		enum : u32
 		{
@@ -48,7 +45,7 @@ namespace QuarzelFX
 
 	class CInterpolableVectorArray
 	{
-	public:
+	  public:
 		enum EInterpolator : u32
 		{
 			Interpolator_None = 0,
@@ -62,28 +59,25 @@ namespace QuarzelFX
 		const EInterpolator* m_Interpolator;
 	};
 
-	template <typename T>
-	class TInterpolableVectorArrayView;
+	template <typename T> class TInterpolableVectorArrayView;
 
-	template <typename T, bool clamp>
-	struct TInterpolableVectorArrayView_EvalCore
+	template <typename T, bool clamp> struct TInterpolableVectorArrayView_EvalCore
 	{
 		typedef typename std::remove_const<T>::type ElementType;
 		typedef TInterpolableVectorArrayView<T> ViewType;
 		typedef TStridedMemoryView<ElementType, -1> OutputView;
 
 		static void _InternalEval_Point(const ViewType* view, const OutputView& targetSamples,
-										const TMemoryView<const float>& timeSamplers);
+		                                const TMemoryView<const float>& timeSamplers);
 		static void _InternalEval_Linear(const ViewType* view, const OutputView& targetSamples,
-										 const TMemoryView<const float>& timeSamplers);
+		                                 const TMemoryView<const float>& timeSamplers);
 		static void _InternalEval_Hermite(const ViewType* view, const OutputView& targetSamples,
-										  const TMemoryView<const float>& timeSamplers);
+		                                  const TMemoryView<const float>& timeSamplers);
 	};
 
-	template <typename T>
-	class TInterpolableVectorArrayView<T const> : public CInterpolableVectorArray
+	template <typename T> class TInterpolableVectorArrayView<T const> : public CInterpolableVectorArray
 	{
-	public:
+	  public:
 		typedef T ElementType;
 		static constexpr u32 Dimension = TInterpolableTraits<T>::Dimension;
 
@@ -96,8 +90,8 @@ namespace QuarzelFX
 
 		TInterpolableVectorArrayView() : m_Count(0), m_Times(nullptr), m_Values(nullptr), m_Tangents(nullptr) {}
 		TInterpolableVectorArrayView(const TMemoryView<const float>& times, const TMemoryView<const T>& values,
-									 const TMemoryView<const T>& tangents, const EInterpolator* interpolator,
-									 const T& minLimits, const T& maxLimits)
+		                             const TMemoryView<const T>& tangents, const EInterpolator* interpolator,
+		                             const T& minLimits, const T& maxLimits)
 		{
 			SetSource(times, values, tangents, interpolator, minLimits, maxLimits);
 		}
@@ -105,8 +99,8 @@ namespace QuarzelFX
 		// n = min(times, values); tangents not holding 2n keys lower n to half their count, or are
 		// dropped when empty; the limits are ordered per component.
 		void SetSource(const TMemoryView<const float>& times, const TMemoryView<const T>& values,
-					   const TMemoryView<const T>& tangents, const EInterpolator* interpolator, const T& minLimits,
-					   const T& maxLimits)
+		               const TMemoryView<const T>& tangents, const EInterpolator* interpolator, const T& minLimits,
+		               const T& maxLimits)
 		{
 			m_Interpolator = interpolator;
 			m_Count = times.m_Count < values.m_Count ? times.m_Count : values.m_Count;
@@ -130,7 +124,8 @@ namespace QuarzelFX
 		// Point for Interpolator_None, Hermite when asked and tangents exist, Linear otherwise;
 		// the clamping evaluator when some limit component is finite. A view without keys writes
 		// nothing; a single key gives its value at every time in every mode.
-		void EvalArray(const TStridedMemoryView<T, -1>& targetSamples, const TMemoryView<const float>& timeSamplers) const
+		void EvalArray(const TStridedMemoryView<T, -1>& targetSamples,
+		               const TMemoryView<const float>& timeSamplers) const
 		{
 			if (HasFiniteLimits())
 				_EvalArray<true>(targetSamples, timeSamplers);
@@ -150,9 +145,10 @@ namespace QuarzelFX
 			return false;
 		}
 
-	private:
+	  private:
 		template <bool clamp>
-		void _EvalArray(const TStridedMemoryView<T, -1>& targetSamples, const TMemoryView<const float>& timeSamplers) const;
+		void _EvalArray(const TStridedMemoryView<T, -1>& targetSamples,
+		                const TMemoryView<const float>& timeSamplers) const;
 	};
 
 	// Declared for the five element types; defined in maths_interpolators.cpp.
@@ -170,7 +166,7 @@ namespace QuarzelFX
 	template <typename T>
 	template <bool clamp>
 	void TInterpolableVectorArrayView<T const>::_EvalArray(const TStridedMemoryView<T, -1>& targetSamples,
-															const TMemoryView<const float>& timeSamplers) const
+	                                                       const TMemoryView<const float>& timeSamplers) const
 	{
 		typedef TInterpolableVectorArrayView_EvalCore<const T, clamp> Core;
 		if (m_Count == 0)
@@ -198,8 +194,7 @@ namespace QuarzelFX
 			const float wt0 = (f - f2) + wt1;
 			return (((p1 - p0) * wp1 + p0) + t0 * wt0) + t1 * wt1;
 		}
-		template <typename T>
-		static T Sample(const T& p0, const T& p1, const T& t0, const T& t1, float f)
+		template <typename T> static T Sample(const T& p0, const T& p1, const T& t0, const T& t1, float f)
 		{
 			T r;
 			float* o = reinterpret_cast<float*>(&r);
@@ -212,4 +207,4 @@ namespace QuarzelFX
 			return r;
 		}
 	};
-}
+} // namespace QuarzelFX

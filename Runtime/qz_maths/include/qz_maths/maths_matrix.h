@@ -11,31 +11,26 @@
 
 namespace QuarzelFX
 {
-	template <typename T, u32 R, u32 C>
-	class TMatrix;
+	template <typename T, u32 R, u32 C> class TMatrix;
 
-	template <typename T, u32 R, u32 C>
-	struct TMatrixInternalTools
+	template <typename T, u32 R, u32 C> struct TMatrixInternalTools
 	{
 	};
 
 	// The 4x4 inverse: the transposed cofactor matrix divided by the determinant.
 	// A singular matrix is not detected: it gives infinite or NaN entries.
-	template <>
-	struct TMatrixInternalTools<float, 4, 4>
+	template <> struct TMatrixInternalTools<float, 4, 4>
 	{
 		static void Invert(const TMatrix<float, 4, 4>& source, TMatrix<float, 4, 4>& target);
 	};
-	template <>
-	struct TMatrixInternalTools<float, 3, 3>
+	template <> struct TMatrixInternalTools<float, 3, 3>
 	{
 		static void Invert(const TMatrix<float, 3, 3>& source, TMatrix<float, 3, 3>& target);
 	};
 
-	template <typename T, u32 R, u32 C>
-	class TMatrixImpl
+	template <typename T, u32 R, u32 C> class TMatrixImpl
 	{
-	public:
+	  public:
 		typedef TVector<T, C> AxisType;
 		typedef TMatrix<T, R, C> SelfType;
 		enum
@@ -214,10 +209,7 @@ namespace QuarzelFX
 			for (u32 i = 0; i < 3; i++)
 				StrippedAxis(i) = StrippedAxis(i).Normalized();
 		}
-		bool IsLeftHanded() const
-		{
-			return Dot(Cross(StrippedAxis(0), StrippedAxis(1)), StrippedAxis(2)) < T(0);
-		}
+		bool IsLeftHanded() const { return Dot(Cross(StrippedAxis(0), StrippedAxis(1)), StrippedAxis(2)) < T(0); }
 		// Axes mutually perpendicular (within the tolerance).
 		bool Orthogonal(T tolerance = T(1.0e-4)) const
 		{
@@ -247,10 +239,9 @@ namespace QuarzelFX
 		}
 	};
 
-	template <typename T, u32 R, u32 C>
-	class TMatrix : public TMatrixImpl<T, R, C>
+	template <typename T, u32 R, u32 C> class TMatrix : public TMatrixImpl<T, R, C>
 	{
-	public:
+	  public:
 		TMatrix() = default;
 		explicit TMatrix(T s)
 		{
@@ -262,10 +253,9 @@ namespace QuarzelFX
 		static const TMatrix ONE;
 	};
 
-	template <typename T>
-	class TMatrix<T, 3, 3> : public TMatrixImpl<T, 3, 3>
+	template <typename T> class TMatrix<T, 3, 3> : public TMatrixImpl<T, 3, 3>
 	{
-	public:
+	  public:
 		TMatrix() = default;
 		explicit TMatrix(T s)
 		{
@@ -288,10 +278,9 @@ namespace QuarzelFX
 		static const TMatrix ONE;
 	};
 
-	template <typename T>
-	class TMatrix<T, 4, 4> : public TMatrixImpl<T, 4, 4>
+	template <typename T> class TMatrix<T, 4, 4> : public TMatrixImpl<T, 4, 4>
 	{
-	public:
+	  public:
 		TMatrix() = default;
 		explicit TMatrix(T s)
 		{
@@ -307,14 +296,14 @@ namespace QuarzelFX
 		}
 		// 12 floats: three axes of three lanes and the translation; the fourth column is (0, 0, 0, 1).
 		TMatrix(T xx, T xy, T xz, T yx, T yy, T yz, T zx, T zy, T zz, T wx, T wy, T wz)
-		: TMatrix(TVector<T, 4>(xx, xy, xz, T(0)), TVector<T, 4>(yx, yy, yz, T(0)), TVector<T, 4>(zx, zy, zz, T(0)),
-				  TVector<T, 4>(wx, wy, wz, T(1)))
+		    : TMatrix(TVector<T, 4>(xx, xy, xz, T(0)), TVector<T, 4>(yx, yy, yz, T(0)), TVector<T, 4>(zx, zy, zz, T(0)),
+		              TVector<T, 4>(wx, wy, wz, T(1)))
 		{
 		}
-		TMatrix(T m00, T m01, T m02, T m03, T m10, T m11, T m12, T m13, T m20, T m21, T m22, T m23, T m30, T m31,
-				T m32, T m33)
-		: TMatrix(TVector<T, 4>(m00, m01, m02, m03), TVector<T, 4>(m10, m11, m12, m13),
-				  TVector<T, 4>(m20, m21, m22, m23), TVector<T, 4>(m30, m31, m32, m33))
+		TMatrix(T m00, T m01, T m02, T m03, T m10, T m11, T m12, T m13, T m20, T m21, T m22, T m23, T m30, T m31, T m32,
+		        T m33)
+		    : TMatrix(TVector<T, 4>(m00, m01, m02, m03), TVector<T, 4>(m10, m11, m12, m13),
+		              TVector<T, 4>(m20, m21, m22, m23), TVector<T, 4>(m30, m31, m32, m33))
 		{
 		}
 
@@ -331,14 +320,14 @@ namespace QuarzelFX
 		TVector<T, 3> TransformVector(const TVector<T, 3>& p) const
 		{
 			const TVector<T, 4> r =
-				((this->m_Axes[0] * p.x() + this->m_Axes[1] * p.y()) + this->m_Axes[2] * p.z()) + this->m_Axes[3];
+			    ((this->m_Axes[0] * p.x() + this->m_Axes[1] * p.y()) + this->m_Axes[2] * p.z()) + this->m_Axes[3];
 			return r.__xyz();
 		}
 		// Four lanes: v.x*X + v.y*Y + v.z*Z + v.w*W.
 		TVector<T, 4> TransformVector(const TVector<T, 4>& v) const
 		{
 			return ((this->m_Axes[0] * v.x() + this->m_Axes[1] * v.y()) + this->m_Axes[2] * v.z()) +
-				   this->m_Axes[3] * v.w();
+			       this->m_Axes[3] * v.w();
 		}
 		// Direction: the W row is not applied.
 		TVector<T, 3> RotateVector(const TVector<T, 3>& d) const
@@ -383,25 +372,18 @@ namespace QuarzelFX
 
 	template <typename T, u32 R, u32 C>
 	const TMatrix<T, R, C> TMatrix<T, R, C>::IDENTITY = TMatrix<T, R, C>::BuildDiagonalMatrix(T(1));
-	template <typename T, u32 R, u32 C>
-	const TMatrix<T, R, C> TMatrix<T, R, C>::ZERO = TMatrix<T, R, C>(T(0));
-	template <typename T, u32 R, u32 C>
-	const TMatrix<T, R, C> TMatrix<T, R, C>::ONE = TMatrix<T, R, C>(T(1));
+	template <typename T, u32 R, u32 C> const TMatrix<T, R, C> TMatrix<T, R, C>::ZERO = TMatrix<T, R, C>(T(0));
+	template <typename T, u32 R, u32 C> const TMatrix<T, R, C> TMatrix<T, R, C>::ONE = TMatrix<T, R, C>(T(1));
 	template <typename T>
 	const TMatrix<T, 3, 3> TMatrix<T, 3, 3>::IDENTITY = TMatrix<T, 3, 3>::BuildDiagonalMatrix(T(1));
-	template <typename T>
-	const TMatrix<T, 3, 3> TMatrix<T, 3, 3>::ZERO = TMatrix<T, 3, 3>(T(0));
-	template <typename T>
-	const TMatrix<T, 3, 3> TMatrix<T, 3, 3>::ONE = TMatrix<T, 3, 3>(T(1));
+	template <typename T> const TMatrix<T, 3, 3> TMatrix<T, 3, 3>::ZERO = TMatrix<T, 3, 3>(T(0));
+	template <typename T> const TMatrix<T, 3, 3> TMatrix<T, 3, 3>::ONE = TMatrix<T, 3, 3>(T(1));
 	template <typename T>
 	const TMatrix<T, 4, 4> TMatrix<T, 4, 4>::IDENTITY = TMatrix<T, 4, 4>::BuildDiagonalMatrix(T(1));
-	template <typename T>
-	const TMatrix<T, 4, 4> TMatrix<T, 4, 4>::ZERO = TMatrix<T, 4, 4>(T(0));
-	template <typename T>
-	const TMatrix<T, 4, 4> TMatrix<T, 4, 4>::ONE = TMatrix<T, 4, 4>(T(1));
+	template <typename T> const TMatrix<T, 4, 4> TMatrix<T, 4, 4>::ZERO = TMatrix<T, 4, 4>(T(0));
+	template <typename T> const TMatrix<T, 4, 4> TMatrix<T, 4, 4>::ONE = TMatrix<T, 4, 4>(T(1));
 
-	template <typename T, u32 R, u32 C>
-	T TMatrixImpl<T, R, C>::Determinant() const
+	template <typename T, u32 R, u32 C> T TMatrixImpl<T, R, C>::Determinant() const
 	{
 		static_assert(R == C && (R == 3 || R == 4), "determinant of 3x3 and 4x4 matrices");
 		const SelfType& m = Self();
@@ -432,4 +414,4 @@ namespace QuarzelFX
 	typedef TMatrix<float, 4, 4> CFloat4x4;
 
 	static_assert(sizeof(CFloat4x4) == 64 && alignof(CFloat4x4) == alignof(float), "packed matrix layout");
-}
+} // namespace QuarzelFX

@@ -16,8 +16,7 @@ namespace QuarzelFX
 {
 	// Layout description of an IEEE 754 binary format and its special values. The
 	// constants are constant-initialised, so they are set before any code runs.
-	template <typename TBits, u32 MantissaBits, u32 ExponentBits>
-	struct TAbstractIEEE754_FpConstants
+	template <typename TBits, u32 MantissaBits, u32 ExponentBits> struct TAbstractIEEE754_FpConstants
 	{
 		typedef TBits BitsType;
 		enum : u32
@@ -28,8 +27,7 @@ namespace QuarzelFX
 		};
 	};
 
-	template <typename T, typename TConstants>
-	struct TAbstractFloatingPointRepresentation : public TConstants
+	template <typename T, typename TConstants> struct TAbstractFloatingPointRepresentation : public TConstants
 	{
 		static constexpr T kPositiveInfinity = std::numeric_limits<T>::infinity();
 		static constexpr T kNegativeInfinity = -std::numeric_limits<T>::infinity();
@@ -38,10 +36,9 @@ namespace QuarzelFX
 	};
 	typedef TAbstractFloatingPointRepresentation<float, TAbstractIEEE754_FpConstants<u32, 23, 8>> CFp32Traits;
 
-	template <typename T, u32 N>
-	class TPrimitiveAABB
+	template <typename T, u32 N> class TPrimitiveAABB
 	{
-	public:
+	  public:
 		typedef TVector<T, N> VectorType;
 		VectorType m_Limits[2];
 
@@ -72,13 +69,11 @@ namespace QuarzelFX
 		VectorType Extent() const { return m_Limits[1] - m_Limits[0]; }
 		VectorType Center() const { return (m_Limits[0] + m_Limits[1]) * T(0.5); }
 		T Width() const { return m_Limits[1][0] - m_Limits[0][0]; }
-		template <u32 M = N, typename = std::enable_if_t<(M >= 2)>>
-		T Height() const
+		template <u32 M = N, typename = std::enable_if_t<(M >= 2)>> T Height() const
 		{
 			return m_Limits[1][1] - m_Limits[0][1];
 		}
-		template <u32 M = N, typename = std::enable_if_t<(M >= 3)>>
-		T Depth() const
+		template <u32 M = N, typename = std::enable_if_t<(M >= 3)>> T Depth() const
 		{
 			return m_Limits[1][2] - m_Limits[0][2];
 		}
@@ -224,7 +219,7 @@ namespace QuarzelFX
 			VectorType r;
 			for (u32 k = 0; k < 3; k++)
 				r[k] = (Internal::AbsValue(m[0][k]) * h[0] + Internal::AbsValue(m[1][k]) * h[1]) +
-					   Internal::AbsValue(m[2][k]) * h[2];
+				       Internal::AbsValue(m[2][k]) * h[2];
 			m_Limits[0] = c - r;
 			m_Limits[1] = c + r;
 		}
@@ -232,31 +227,32 @@ namespace QuarzelFX
 
 	template <typename T, u32 N>
 	const TPrimitiveAABB<T, N> TPrimitiveAABB<T, N>::ZERO = TPrimitiveAABB<T, N>(TVector<T, N>(T(0)),
-																				  TVector<T, N>(T(0)));
+	                                                                             TVector<T, N>(T(0)));
 	template <typename T, u32 N>
-	const TPrimitiveAABB<T, N> TPrimitiveAABB<T, N>::DEGENERATED =
-		TPrimitiveAABB<T, N>(TVector<T, N>(std::numeric_limits<T>::max()), TVector<T, N>(std::numeric_limits<T>::lowest()));
+	const TPrimitiveAABB<T, N>
+	    TPrimitiveAABB<T, N>::DEGENERATED = TPrimitiveAABB<T, N>(TVector<T, N>(std::numeric_limits<T>::max()),
+	                                                             TVector<T, N>(std::numeric_limits<T>::lowest()));
 	template <typename T, u32 N>
-	const TPrimitiveAABB<T, N> TPrimitiveAABB<T, N>::NORMALIZED_M1P1 =
-		TPrimitiveAABB<T, N>(TVector<T, N>(T(-1)), TVector<T, N>(T(1)));
+	const TPrimitiveAABB<T, N> TPrimitiveAABB<T, N>::NORMALIZED_M1P1 = TPrimitiveAABB<T, N>(TVector<T, N>(T(-1)),
+	                                                                                        TVector<T, N>(T(1)));
 	template <typename T, u32 N>
-	const TPrimitiveAABB<T, N> TPrimitiveAABB<T, N>::NORMALIZED_01 =
-		TPrimitiveAABB<T, N>(TVector<T, N>(T(0)), TVector<T, N>(T(1)));
+	const TPrimitiveAABB<T, N> TPrimitiveAABB<T, N>::NORMALIZED_01 = TPrimitiveAABB<T, N>(TVector<T, N>(T(0)),
+	                                                                                      TVector<T, N>(T(1)));
 	template <typename T, u32 N>
-	const TPrimitiveAABB<T, N> TPrimitiveAABB<T, N>::kINFINITE = TPrimitiveAABB<T, N>(
-		TVector<T, N>(-std::numeric_limits<T>::infinity()), TVector<T, N>(std::numeric_limits<T>::infinity()));
+	const TPrimitiveAABB<T, N>
+	    TPrimitiveAABB<T, N>::kINFINITE = TPrimitiveAABB<T, N>(TVector<T, N>(-std::numeric_limits<T>::infinity()),
+	                                                           TVector<T, N>(std::numeric_limits<T>::infinity()));
 
-	template <typename T>
-	class TPrimitiveSpherical
+	template <typename T> class TPrimitiveSpherical
 	{
-	public:
+	  public:
 		TVector<T, 3> m_Center;
 		T m_Radius;
 		T m_SquaredRadius;
 
 		TPrimitiveSpherical() = default;
 		TPrimitiveSpherical(const TVector<T, 3>& center, T radius)
-		: m_Center(center), m_Radius(radius), m_SquaredRadius(radius * radius)
+		    : m_Center(center), m_Radius(radius), m_SquaredRadius(radius * radius)
 		{
 		}
 	};
@@ -264,4 +260,4 @@ namespace QuarzelFX
 	typedef TPrimitiveAABB<float, 2> CAABB2D;
 	typedef TPrimitiveAABB<float, 3> CAABB;
 	typedef TPrimitiveSpherical<float> CSphere;
-}
+} // namespace QuarzelFX

@@ -9,10 +9,9 @@
 
 namespace QuarzelFX
 {
-	template <typename T>
-	class TQuaternion
+	template <typename T> class TQuaternion
 	{
-	public:
+	  public:
 		typedef TVector<int, 4> MaskType;
 		enum
 		{
@@ -161,20 +160,17 @@ namespace QuarzelFX
 		TQuaternion SlerpSafe(const TQuaternion& o, T t) const { return Slerp(Dot(o) < T(0) ? -o : o, t); }
 	};
 
-	template <typename T>
-	const TQuaternion<T> TQuaternion<T>::IDENTITY = TQuaternion<T>(T(0), T(0), T(0), T(1));
+	template <typename T> const TQuaternion<T> TQuaternion<T>::IDENTITY = TQuaternion<T>(T(0), T(0), T(0), T(1));
 
-	template <typename T>
-	inline TQuaternion<T> QZMin(const TQuaternion<T>& a, const TQuaternion<T>& b)
+	template <typename T> inline TQuaternion<T> QZMin(const TQuaternion<T>& a, const TQuaternion<T>& b)
 	{
 		return TQuaternion<T>::FromVector(QZMin(a.AsVector(), b.AsVector()));
 	}
-	template <typename T>
-	inline TQuaternion<T> QZMax(const TQuaternion<T>& a, const TQuaternion<T>& b)
+	template <typename T> inline TQuaternion<T> QZMax(const TQuaternion<T>& a, const TQuaternion<T>& b)
 	{
 		return TQuaternion<T>::FromVector(QZMax(a.AsVector(), b.AsVector()));
 	}
 
 	typedef TQuaternion<float> CQuaternion;
 	static_assert(sizeof(CQuaternion) == 16, "quaternion layout x, y, z, w");
-}
+} // namespace QuarzelFX

@@ -40,7 +40,7 @@ namespace QuarzelFX
 
 			class CMersenneTwisterU32
 			{
-			public:
+			  public:
 				enum
 				{
 					MT_Exponent = 19937,
@@ -86,11 +86,10 @@ namespace QuarzelFX
 					return min + (span != 0 ? word % span : word);
 				}
 
-			protected:
+			  protected:
 				u32 _RandomAfterRehash();
 				// Batch fill: writes map(word) for `count` words, starting on a multiple of four.
-				template <typename TOut, typename TMap>
-				void _BatchFill(TOut* output, u32 count, const TMap& map);
+				template <typename TOut, typename TMap> void _BatchFill(TOut* output, u32 count, const TMap& map);
 
 				u32* m_Mt;
 				u32 m_Mti;
@@ -98,7 +97,7 @@ namespace QuarzelFX
 
 			class CMersenneTwisterFloat : public CMersenneTwisterU32
 			{
-			public:
+			  public:
 				// 2^-32 (bits 0x2F800000).
 				static constexpr float _FP32_U32Normalizer_i = 2.3283064365386963e-10f;
 				static constexpr float _FP32_U32Normalizer_e = 2.3283064365386963e-10f;
@@ -131,13 +130,13 @@ namespace QuarzelFX
 				// Floats in [min, max).
 				void BatchRandomRange(const TMemoryView<float>& output, float min, float max);
 			};
-		}
-	}
+		} // namespace RNG
+	}     // namespace Random
 
 	// The random generator interface (slot order is part of the contract).
 	class CAbstractRandomGenerator
 	{
-	public:
+	  public:
 		virtual ~CAbstractRandomGenerator() {}
 		virtual void Seed(u32 seed) = 0;
 		virtual float RandomFp32() = 0;
@@ -158,7 +157,7 @@ namespace QuarzelFX
 	template <typename TU32Generator, typename TFloatGenerator>
 	class TRandomGenerators : public CAbstractRandomGenerator
 	{
-	public:
+	  public:
 		TRandomGenerators() {}
 		~TRandomGenerators() override {}
 
@@ -224,6 +223,5 @@ namespace QuarzelFX
 		TFloatGenerator m_FloatRNG;
 	};
 
-	typedef TRandomGenerators<Random::RNG::CMersenneTwisterU32, Random::RNG::CMersenneTwisterFloat>
-		CRandomGenerator_MT;
-}
+	typedef TRandomGenerators<Random::RNG::CMersenneTwisterU32, Random::RNG::CMersenneTwisterFloat> CRandomGenerator_MT;
+} // namespace QuarzelFX

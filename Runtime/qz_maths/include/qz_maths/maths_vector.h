@@ -19,15 +19,13 @@
 
 namespace QuarzelFX
 {
-	template <typename T, u32 N>
-	class TVector;
+	template <typename T, u32 N> class TVector;
 
 	struct SVectorInit
 	{
 	};
 
-	template <typename T>
-	struct TVectorElementTraits
+	template <typename T> struct TVectorElementTraits
 	{
 		enum
 		{
@@ -38,10 +36,9 @@ namespace QuarzelFX
 	//----------------------------------------------------------------------------
 	// Storage and compound arithmetic.
 	//----------------------------------------------------------------------------
-	template <typename T, u32 N, bool IsFloat>
-	class TVectorBase
+	template <typename T, u32 N, bool IsFloat> class TVectorBase
 	{
-	public:
+	  public:
 		typedef T ElementType;
 		enum
 		{
@@ -51,10 +48,7 @@ namespace QuarzelFX
 		T m_Data[N];
 
 		TVectorBase() = default;
-		template <typename... A>
-		constexpr explicit TVectorBase(SVectorInit, A... lanes) : m_Data{T(lanes)...}
-		{
-		}
+		template <typename... A> constexpr explicit TVectorBase(SVectorInit, A... lanes) : m_Data{T(lanes)...} {}
 
 		T& Axis(u32 i) { return m_Data[i]; }
 		const T& Axis(u32 i) const { return m_Data[i]; }
@@ -84,15 +78,13 @@ namespace QuarzelFX
 
 		// Integer-only compound operators.
 #define QZ_VECTOR_COMPOUND_INT(op)                                                                                     \
-	template <bool B = !IsFloat, typename = std::enable_if_t<B>>                                                      \
-	TVectorBase& operator op(const TVectorBase& o)                                                                     \
+	template <bool B = !IsFloat, typename = std::enable_if_t<B>> TVectorBase& operator op(const TVectorBase& o)        \
 	{                                                                                                                  \
 		for (u32 i = 0; i < N; i++)                                                                                    \
 			m_Data[i] op o.m_Data[i];                                                                                  \
 		return *this;                                                                                                  \
 	}                                                                                                                  \
-	template <bool B = !IsFloat, typename = std::enable_if_t<B>>                                                      \
-	TVectorBase& operator op(T s)                                                                                      \
+	template <bool B = !IsFloat, typename = std::enable_if_t<B>> TVectorBase& operator op(T s)                         \
 	{                                                                                                                  \
 		for (u32 i = 0; i < N; i++)                                                                                    \
 			m_Data[i] op s;                                                                                            \
@@ -109,29 +101,22 @@ namespace QuarzelFX
 
 	namespace Internal
 	{
-		template <typename T>
-		inline bool IsNanValue(T v)
+		template <typename T> inline bool IsNanValue(T v)
 		{
 			if constexpr (std::is_floating_point<T>::value)
 				return v != v;
 			else
 				return false;
 		}
-		template <typename T>
-		inline bool IsInfValue(T v)
+		template <typename T> inline bool IsInfValue(T v)
 		{
 			if constexpr (std::is_floating_point<T>::value)
 				return v == v && (v - v) != (v - v);
 			else
 				return false;
 		}
-		template <typename T>
-		inline T AbsValue(T v)
-		{
-			return v < T(0) ? T(-v) : v;
-		}
-		template <typename T>
-		inline T ByteSwap(T v)
+		template <typename T> inline T AbsValue(T v) { return v < T(0) ? T(-v) : v; }
+		template <typename T> inline T ByteSwap(T v)
 		{
 			u8 bytes[sizeof(T)];
 			memcpy(bytes, &v, sizeof(T));
@@ -144,26 +129,22 @@ namespace QuarzelFX
 			memcpy(&v, bytes, sizeof(T));
 			return v;
 		}
-	}
+	} // namespace Internal
 
 	//----------------------------------------------------------------------------
 	// Masks, comparisons and queries.
 	//----------------------------------------------------------------------------
-	template <typename T, u32 N>
-	class TVectorImpl : public TVectorBase<T, N, TVectorElementTraits<T>::IsFloat>
+	template <typename T, u32 N> class TVectorImpl : public TVectorBase<T, N, TVectorElementTraits<T>::IsFloat>
 	{
 		typedef TVectorBase<T, N, TVectorElementTraits<T>::IsFloat> Super;
 
-	public:
+	  public:
 		typedef TVector<T, N> SelfType;
 		typedef TVector<int, N> MaskType;
 
 		using Super::m_Data;
 		TVectorImpl() = default;
-		template <typename... A>
-		constexpr explicit TVectorImpl(SVectorInit tag, A... lanes) : Super(tag, lanes...)
-		{
-		}
+		template <typename... A> constexpr explicit TVectorImpl(SVectorInit tag, A... lanes) : Super(tag, lanes...) {}
 
 		const SelfType& Self() const { return *static_cast<const SelfType*>(this); }
 		SelfType& Self() { return *static_cast<SelfType*>(this); }
@@ -352,13 +333,12 @@ namespace QuarzelFX
 	//----------------------------------------------------------------------------
 	// The vector: constructors, accessors, swizzles and constants.
 	//----------------------------------------------------------------------------
-	template <typename T, u32 N>
-	class TVector : public TVectorImpl<T, N>
+	template <typename T, u32 N> class TVector : public TVectorImpl<T, N>
 	{
 		typedef TVectorImpl<T, N> Super;
 		static_assert(N >= 1 && N <= 4, "TVector has 1 to 4 lanes");
 
-	public:
+	  public:
 		using Super::m_Data;
 
 		TVector() = default;
@@ -392,68 +372,41 @@ namespace QuarzelFX
 		}
 		template <u32 M = N, typename = std::enable_if_t<M == 4>>
 		constexpr TVector(const TVector<T, 2>& xy, const TVector<T, 2>& zw)
-		: Super(SVectorInit(), xy.m_Data[0], xy.m_Data[1], zw.m_Data[0], zw.m_Data[1])
+		    : Super(SVectorInit(), xy.m_Data[0], xy.m_Data[1], zw.m_Data[0], zw.m_Data[1])
 		{
 		}
 		template <u32 M = N, typename = std::enable_if_t<M == 4>>
 		constexpr TVector(const TVector<T, 3>& xyz, T w)
-		: Super(SVectorInit(), xyz.m_Data[0], xyz.m_Data[1], xyz.m_Data[2], w)
+		    : Super(SVectorInit(), xyz.m_Data[0], xyz.m_Data[1], xyz.m_Data[2], w)
 		{
 		}
 		template <u32 M = N, typename = std::enable_if_t<M == 4>>
 		constexpr TVector(T x, const TVector<T, 3>& yzw)
-		: Super(SVectorInit(), x, yzw.m_Data[0], yzw.m_Data[1], yzw.m_Data[2])
+		    : Super(SVectorInit(), x, yzw.m_Data[0], yzw.m_Data[1], yzw.m_Data[2])
 		{
 		}
 
 		// Lane accessors, as far as N allows.
 		T& x() { return m_Data[0]; }
 		const T& x() const { return m_Data[0]; }
-		template <u32 M = N, typename = std::enable_if_t<(M >= 2)>>
-		T& y()
-		{
-			return m_Data[1];
-		}
-		template <u32 M = N, typename = std::enable_if_t<(M >= 2)>>
-		const T& y() const
-		{
-			return m_Data[1];
-		}
-		template <u32 M = N, typename = std::enable_if_t<(M >= 3)>>
-		T& z()
-		{
-			return m_Data[2];
-		}
-		template <u32 M = N, typename = std::enable_if_t<(M >= 3)>>
-		const T& z() const
-		{
-			return m_Data[2];
-		}
-		template <u32 M = N, typename = std::enable_if_t<(M >= 4)>>
-		T& w()
-		{
-			return m_Data[3];
-		}
-		template <u32 M = N, typename = std::enable_if_t<(M >= 4)>>
-		const T& w() const
-		{
-			return m_Data[3];
-		}
+		template <u32 M = N, typename = std::enable_if_t<(M >= 2)>> T& y() { return m_Data[1]; }
+		template <u32 M = N, typename = std::enable_if_t<(M >= 2)>> const T& y() const { return m_Data[1]; }
+		template <u32 M = N, typename = std::enable_if_t<(M >= 3)>> T& z() { return m_Data[2]; }
+		template <u32 M = N, typename = std::enable_if_t<(M >= 3)>> const T& z() const { return m_Data[2]; }
+		template <u32 M = N, typename = std::enable_if_t<(M >= 4)>> T& w() { return m_Data[3]; }
+		template <u32 M = N, typename = std::enable_if_t<(M >= 4)>> const T& w() const { return m_Data[3]; }
 
 		// Runs of consecutive lanes as references into the same storage.
 #define QZ_VECTOR_RUN(name, first, count)                                                                              \
-	template <u32 M = N, typename = std::enable_if_t<(M >= first + count)>>                                           \
-	TVector<T, count>& name()                                                                                          \
+	template <u32 M = N, typename = std::enable_if_t<(M >= first + count)>> TVector<T, count>& name()                  \
 	{                                                                                                                  \
 		return *reinterpret_cast<TVector<T, count>*>(m_Data + first);                                                  \
 	}                                                                                                                  \
-	template <u32 M = N, typename = std::enable_if_t<(M >= first + count)>>                                           \
-	const TVector<T, count>& name() const                                                                              \
+	template <u32 M = N, typename = std::enable_if_t<(M >= first + count)>> const TVector<T, count>& name() const      \
 	{                                                                                                                  \
 		return *reinterpret_cast<const TVector<T, count>*>(m_Data + first);                                            \
 	}                                                                                                                  \
-	template <u32 M = N, typename = std::enable_if_t<(M >= first + count)>>                                           \
-	TVector<T, count> __##name() const                                                                                 \
+	template <u32 M = N, typename = std::enable_if_t<(M >= first + count)>> TVector<T, count> __##name() const         \
 	{                                                                                                                  \
 		return *reinterpret_cast<const TVector<T, count>*>(m_Data + first);                                            \
 	}
@@ -466,8 +419,7 @@ namespace QuarzelFX
 #undef QZ_VECTOR_RUN
 
 		// Read-only swizzles: lanes x, y, z, w and the constants 0 and 1 (lane indices 4 and 5).
-		template <u32 L>
-		T _SwizzleLane() const
+		template <u32 L> T _SwizzleLane() const
 		{
 			static_assert(L < N || L >= 4, "swizzle lane out of range");
 			if constexpr (L == 4)
@@ -477,8 +429,7 @@ namespace QuarzelFX
 			else
 				return m_Data[L];
 		}
-		template <u32... L>
-		TVector<T, sizeof...(L)> Swizzle() const
+		template <u32... L> TVector<T, sizeof...(L)> Swizzle() const
 		{
 			return TVector<T, sizeof...(L)>(_SwizzleLane<L>()...);
 		}
@@ -491,9 +442,8 @@ namespace QuarzelFX
 		static const TVector ZAXIS;
 		static const TVector WAXIS;
 
-	private:
-		template <size_t... I>
-		constexpr TVector(T s, std::index_sequence<I...>) : Super(SVectorInit(), ((void)I, s)...)
+	  private:
+		template <size_t... I> constexpr TVector(T s, std::index_sequence<I...>) : Super(SVectorInit(), ((void)I, s)...)
 		{
 		}
 		static constexpr TVector _Axis(u32 a)
@@ -505,25 +455,18 @@ namespace QuarzelFX
 		}
 	};
 
-	template <typename T, u32 N>
-	const TVector<T, N> TVector<T, N>::ZERO = TVector<T, N>(T(0));
-	template <typename T, u32 N>
-	const TVector<T, N> TVector<T, N>::ONE = TVector<T, N>(T(1));
-	template <typename T, u32 N>
-	const TVector<T, N> TVector<T, N>::XAXIS = TVector<T, N>::_Axis(0);
-	template <typename T, u32 N>
-	const TVector<T, N> TVector<T, N>::YAXIS = TVector<T, N>::_Axis(1);
-	template <typename T, u32 N>
-	const TVector<T, N> TVector<T, N>::ZAXIS = TVector<T, N>::_Axis(2);
-	template <typename T, u32 N>
-	const TVector<T, N> TVector<T, N>::WAXIS = TVector<T, N>::_Axis(3);
+	template <typename T, u32 N> const TVector<T, N> TVector<T, N>::ZERO = TVector<T, N>(T(0));
+	template <typename T, u32 N> const TVector<T, N> TVector<T, N>::ONE = TVector<T, N>(T(1));
+	template <typename T, u32 N> const TVector<T, N> TVector<T, N>::XAXIS = TVector<T, N>::_Axis(0);
+	template <typename T, u32 N> const TVector<T, N> TVector<T, N>::YAXIS = TVector<T, N>::_Axis(1);
+	template <typename T, u32 N> const TVector<T, N> TVector<T, N>::ZAXIS = TVector<T, N>::_Axis(2);
+	template <typename T, u32 N> const TVector<T, N> TVector<T, N>::WAXIS = TVector<T, N>::_Axis(3);
 
 	//----------------------------------------------------------------------------
 	// Free operators and functions.
 	//----------------------------------------------------------------------------
 #define QZ_VECTOR_BINARY(op)                                                                                           \
-	template <typename T, u32 N>                                                                                       \
-	inline TVector<T, N> operator op(const TVector<T, N>& a, const TVector<T, N>& b)                                   \
+	template <typename T, u32 N> inline TVector<T, N> operator op(const TVector<T, N>& a, const TVector<T, N>& b)      \
 	{                                                                                                                  \
 		TVector<T, N> r;                                                                                               \
 		for (u32 i = 0; i < N; i++)                                                                                    \
@@ -531,7 +474,7 @@ namespace QuarzelFX
 		return r;                                                                                                      \
 	}                                                                                                                  \
 	template <typename T, u32 N>                                                                                       \
-	inline TVector<T, N> operator op(const TVector<T, N>& a, typename TVector<T, N>::ElementType s)                   \
+	inline TVector<T, N> operator op(const TVector<T, N>& a, typename TVector<T, N>::ElementType s)                    \
 	{                                                                                                                  \
 		TVector<T, N> r;                                                                                               \
 		for (u32 i = 0; i < N; i++)                                                                                    \
@@ -539,7 +482,7 @@ namespace QuarzelFX
 		return r;                                                                                                      \
 	}                                                                                                                  \
 	template <typename T, u32 N>                                                                                       \
-	inline TVector<T, N> operator op(typename TVector<T, N>::ElementType s, const TVector<T, N>& a)                   \
+	inline TVector<T, N> operator op(typename TVector<T, N>::ElementType s, const TVector<T, N>& a)                    \
 	{                                                                                                                  \
 		TVector<T, N> r;                                                                                               \
 		for (u32 i = 0; i < N; i++)                                                                                    \
@@ -558,8 +501,7 @@ namespace QuarzelFX
 	QZ_VECTOR_BINARY(>>)
 #undef QZ_VECTOR_BINARY
 
-	template <typename T, u32 N>
-	inline TVector<T, N> operator-(const TVector<T, N>& a)
+	template <typename T, u32 N> inline TVector<T, N> operator-(const TVector<T, N>& a)
 	{
 		TVector<T, N> r;
 		for (u32 i = 0; i < N; i++)
@@ -576,63 +518,48 @@ namespace QuarzelFX
 	}
 
 	// Whole-vector equality: every lane equal (a NaN lane is never equal).
-	template <typename T, u32 N>
-	inline bool operator==(const TVector<T, N>& a, const TVector<T, N>& b)
+	template <typename T, u32 N> inline bool operator==(const TVector<T, N>& a, const TVector<T, N>& b)
 	{
 		return a.Equals(b);
 	}
-	template <typename T, u32 N>
-	inline bool operator!=(const TVector<T, N>& a, const TVector<T, N>& b)
+	template <typename T, u32 N> inline bool operator!=(const TVector<T, N>& a, const TVector<T, N>& b)
 	{
 		return !a.Equals(b);
 	}
 
-	template <typename T, u32 N>
-	inline T Dot(const TVector<T, N>& a, const TVector<T, N>& b)
+	template <typename T, u32 N> inline T Dot(const TVector<T, N>& a, const TVector<T, N>& b)
 	{
 		T s = a.m_Data[0] * b.m_Data[0];
 		for (u32 i = 1; i < N; i++)
 			s += a.m_Data[i] * b.m_Data[i];
 		return s;
 	}
-	template <typename T>
-	inline TVector<T, 3> Cross(const TVector<T, 3>& a, const TVector<T, 3>& b)
+	template <typename T> inline TVector<T, 3> Cross(const TVector<T, 3>& a, const TVector<T, 3>& b)
 	{
 		return TVector<T, 3>(a.m_Data[1] * b.m_Data[2] - a.m_Data[2] * b.m_Data[1],
-							 a.m_Data[2] * b.m_Data[0] - a.m_Data[0] * b.m_Data[2],
-							 a.m_Data[0] * b.m_Data[1] - a.m_Data[1] * b.m_Data[0]);
+		                     a.m_Data[2] * b.m_Data[0] - a.m_Data[0] * b.m_Data[2],
+		                     a.m_Data[0] * b.m_Data[1] - a.m_Data[1] * b.m_Data[0]);
 	}
 
 	// Lane-wise minimum and maximum, each lane "a < b ? a : b" (or "a > b ? a : b"): a NaN
 	// on either side gives b's lane.
-	template <typename T>
-	inline T QZMin(T a, T b)
-	{
-		return a < b ? a : b;
-	}
-	template <typename T>
-	inline T QZMax(T a, T b)
-	{
-		return a > b ? a : b;
-	}
-	template <typename T, u32 N>
-	inline TVector<T, N> QZMin(const TVector<T, N>& a, const TVector<T, N>& b)
+	template <typename T> inline T QZMin(T a, T b) { return a < b ? a : b; }
+	template <typename T> inline T QZMax(T a, T b) { return a > b ? a : b; }
+	template <typename T, u32 N> inline TVector<T, N> QZMin(const TVector<T, N>& a, const TVector<T, N>& b)
 	{
 		TVector<T, N> r;
 		for (u32 i = 0; i < N; i++)
 			r.m_Data[i] = a.m_Data[i] < b.m_Data[i] ? a.m_Data[i] : b.m_Data[i];
 		return r;
 	}
-	template <typename T, u32 N>
-	inline TVector<T, N> QZMax(const TVector<T, N>& a, const TVector<T, N>& b)
+	template <typename T, u32 N> inline TVector<T, N> QZMax(const TVector<T, N>& a, const TVector<T, N>& b)
 	{
 		TVector<T, N> r;
 		for (u32 i = 0; i < N; i++)
 			r.m_Data[i] = a.m_Data[i] > b.m_Data[i] ? a.m_Data[i] : b.m_Data[i];
 		return r;
 	}
-	template <typename T, u32 N>
-	inline TVector<T, N> QZAbs(const TVector<T, N>& a)
+	template <typename T, u32 N> inline TVector<T, N> QZAbs(const TVector<T, N>& a)
 	{
 		TVector<T, N> r;
 		for (u32 i = 0; i < N; i++)
@@ -664,4 +591,4 @@ namespace QuarzelFX
 	static_assert(sizeof(CFloat3) == 12 && sizeof(CFloat4) == 16 && sizeof(CUbyte4) == 4, "packed vector layout");
 	static_assert(alignof(CFloat4) == alignof(float), "vectors carry only their element's alignment");
 	static_assert(std::is_trivially_copyable<CFloat4>::value, "vectors are plain values");
-}
+} // namespace QuarzelFX

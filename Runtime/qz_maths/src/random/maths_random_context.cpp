@@ -16,22 +16,28 @@ namespace QuarzelFX
 		typedef SDeterministicRandImpl SRand;
 
 		// Lane multipliers and increments of 1 to 4 steps.
-		QZ_FORCEINLINE Float4 Muls1234() { return Float4::FromInt(s32(SRand::kMul1), s32(SRand::kMul2), s32(SRand::kMul3), s32(SRand::kMul4)); }
-		QZ_FORCEINLINE Float4 Incs1234() { return Float4::FromInt(s32(SRand::kInc1), s32(SRand::kInc2), s32(SRand::kInc3), s32(SRand::kInc4)); }
+		QZ_FORCEINLINE Float4 Muls1234()
+		{
+			return Float4::FromInt(s32(SRand::kMul1), s32(SRand::kMul2), s32(SRand::kMul3), s32(SRand::kMul4));
+		}
+		QZ_FORCEINLINE Float4 Incs1234()
+		{
+			return Float4::FromInt(s32(SRand::kInc1), s32(SRand::kInc2), s32(SRand::kInc3), s32(SRand::kInc4));
+		}
 
 		// Elements that fit in `outputs` (a contract: the caller sizes it; never write past it).
 		u32 ElementCount(u32 dimension, u32 outputCount, u32 stateCount)
 		{
 			QZ_ASSERT_MESSAGE(u64(dimension) * stateCount <= outputCount,
-							  "Random outputs hold %u values, %u states of dimension %u need more", outputCount,
-							  stateCount, dimension);
+			                  "Random outputs hold %u values, %u states of dimension %u need more", outputCount,
+			                  stateCount, dimension);
 			const u32 fit = outputCount / dimension;
 			return stateCount < fit ? stateCount : fit;
 		}
-	}
+	} // namespace
 
 	void SDeterministicRandImpl::RandU32(u32 dimension, const TMemoryView<u32>& outputs,
-										 const TMemoryView<int>& randSeeds)
+	                                     const TMemoryView<int>& randSeeds)
 	{
 		if (dimension == 0)
 			return;
@@ -58,7 +64,8 @@ namespace QuarzelFX
 			const Float4 inc = Float4::FromInt(s32(kInc1), s32(kInc2), s32(kInc1), s32(kInc2));
 			for (; j + 2 <= n; j += 2)
 			{
-				const Float4 s = Float4::FromInt(s32(states[j]), s32(states[j]), s32(states[j + 1]), s32(states[j + 1]));
+				const Float4 s =
+				    Float4::FromInt(s32(states[j]), s32(states[j]), s32(states[j + 1]), s32(states[j + 1]));
 				const Float4 v = SIMD_SSE::IntMadd(s, mul, inc);
 				v.StoreUnaligned(out + 2 * j);
 				states[j] = out[2 * j + 1];
@@ -115,19 +122,19 @@ namespace QuarzelFX
 				values[k] = SRand::UnitFloat(u);
 			}
 		}
-	}
+	} // namespace
 
 	void SDeterministicRandImpl::RandF32(u32 dimension, const TMemoryView<float>& outputs,
-										 const TMemoryView<int>& randSeeds)
+	                                     const TMemoryView<int>& randSeeds)
 	{
 		RandU32(dimension, TMemoryView<u32>(reinterpret_cast<u32*>(outputs.m_Data), outputs.m_Count), randSeeds);
 		ToUnitFloats(outputs.m_Data, outputs.m_Count);
 	}
 
 	void SDeterministicRandImpl::RandF32Range(u32 dimension, const TMemoryView<float>& outputs,
-											  const TStridedMemoryView<const float>& rangeMin,
-											  const TStridedMemoryView<const float>& rangeMax,
-											  const TMemoryView<int>& randSeeds)
+	                                          const TStridedMemoryView<const float>& rangeMin,
+	                                          const TStridedMemoryView<const float>& rangeMax,
+	                                          const TMemoryView<int>& randSeeds)
 	{
 		if (dimension == 0)
 			return;
@@ -186,8 +193,8 @@ namespace QuarzelFX
 		if (first + count == 0)
 			return m_RandStateView;
 		QZ_ASSERT_MESSAGE(u64(first) + count <= m_RandStateView.m_Count,
-						  "Random state slice [%u, %u) lies outside the %u bound states", first, first + count,
-						  m_RandStateView.m_Count);
+		                  "Random state slice [%u, %u) lies outside the %u bound states", first, first + count,
+		                  m_RandStateView.m_Count);
 		return m_RandStateView.Slice(first, count);
 	}
 
@@ -208,8 +215,7 @@ namespace QuarzelFX
 	}
 
 	void CRandomContext::_RandRangeBatchImpl(u32 dimension, const TMemoryView<float>& outputs, const float* mins,
-											 u32 stride0, const float* maxs, u32 stride1, u32 first,
-											 u32 count) const
+	                                         u32 stride0, const float* maxs, u32 stride1, u32 first, u32 count) const
 	{
 		if (m_RandStateView.m_Data != nullptr && m_RandStateView.m_Count != 0)
 		{
@@ -241,4 +247,4 @@ namespace QuarzelFX
 			values[k] = (hi - lo) * values[k] + lo;
 		}
 	}
-}
+} // namespace QuarzelFX

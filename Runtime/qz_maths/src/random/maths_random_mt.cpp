@@ -49,9 +49,9 @@ namespace QuarzelFX
 					const u32 y[4] = {u32(yLo), u32(yLo >> 32), u32(yHi), u32(yHi >> 32)};
 					for (u32 i = 0; i < 4; i++)
 						r[i] = a[i] ^ x[i] ^ ((b[i] >> CMersenneTwisterU32::MT_ShiftR1) & kMasks[i]) ^ y[i] ^
-							   (d[i] << CMersenneTwisterU32::MT_ShiftL1);
+						       (d[i] << CMersenneTwisterU32::MT_ShiftL1);
 				}
-			}
+			} // namespace
 
 			void SRandomMersenneTwisterImpl::Seed(u32* mt, u32& mti, u32 seed)
 			{
@@ -216,8 +216,8 @@ namespace QuarzelFX
 				const float range = max - min;
 				const float offset = min - range;
 				_BatchFill(output.m_Data, output.m_Count,
-						   [range, offset](u32 w) { return offset + range * WordToOneTwo(w); });
+				           [range, offset](u32 w) { return offset + range * WordToOneTwo(w); });
 			}
-		}
-	}
-}
+		} // namespace RNG
+	}     // namespace Random
+} // namespace QuarzelFX
