@@ -96,6 +96,30 @@ namespace QuarzelFX
 			return idx;
 		}
 
+		// The four searches of a group in lock-step (independent chains run side by side). A lane
+		// that reached size 1 stays where it is: its half is 0, so its index does not move.
+		QZ_FORCEINLINE void FindSegments4(const float* times, u32 n, const float* t, u32* segs)
+		{
+			u32 idx[4] = {0, 0, 0, 0};
+			if (n - 1 >= 2)
+			{
+				u32 size[4] = {n - 1, n - 1, n - 1, n - 1};
+				while ((size[0] | size[1] | size[2] | size[3]) > 1)
+				{
+					for (u32 l = 0; l < 4; l++)
+					{
+						const u32 half = size[l] / 2;
+						const u32 mid = idx[l] + half;
+						const bool after = times[mid] < t[l];
+						idx[l] = after ? mid : idx[l];
+						size[l] = after ? size[l] - half : half;
+					}
+				}
+			}
+			for (u32 l = 0; l < 4; l++)
+				segs[l] = idx[l];
+		}
+
 		// Refined reciprocal of four durations: r' = 2r - (d*r)*r, the correction dropped where
 		// d or r is 0 (a zero duration keeps an infinite reciprocal instead of NaN).
 		QZ_FORCEINLINE Float4 RefinedReciprocal(Float4 d)
@@ -248,8 +272,7 @@ namespace QuarzelFX
 						float tl[4];
 						t.StoreUnaligned(tl);
 						u32 segs[4];
-						for (u32 l = 0; l < 4; l++)
-							segs[l] = FindSegment(keyTimes, n, tl[l]);
+						FindSegments4(keyTimes, n, tl, segs);
 						float fracs[4] = {0, 0, 0, 0};
 						if constexpr (M != Mode_Point)
 						{
