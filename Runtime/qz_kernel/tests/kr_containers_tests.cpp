@@ -1,5 +1,6 @@
 #include "layer_0/kr_containers/kr_containers.h"
 
+#include "kr_containers_test_log.h"
 #include "qz_test_support.h"
 
 #include <gtest/gtest.h>
@@ -181,19 +182,24 @@ TEST(TArray, ImpossibleSizesFailWithAMessage)
 		u8 m_Bytes[1ull << 40];
 	};
 	TArray<SHuge> huge;
-	testing::internal::CaptureStderr();
-	EXPECT_FALSE(huge.Resize(1u << 24));
-	EXPECT_FALSE(huge.Reserve(0xFFFFFFFFu));
-	const std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_NE(std::string::npos, log.find("TArray: cannot grow to 16777216 elements")) << log;
+	{
+		Testing::CLogCapture capture;
+		EXPECT_FALSE(huge.Resize(1u << 24));
+		EXPECT_FALSE(huge.Reserve(0xFFFFFFFFu));
+		ASSERT_EQ(2u, capture.Lines().size());
+		EXPECT_EQ(CLog::Level_Error, capture.Lines()[0].m_Level);
+		EXPECT_NE(std::string::npos, capture.Text().find("TArray: cannot grow to 16777216 elements")) << capture.Text();
+	}
 	EXPECT_EQ(0u, huge.Capacity());
 	EXPECT_EQ(nullptr, huge.Data());
 
 	// A semi-dynamic array counts in 31 bits.
 	TSemiDynamicArray<u8, 4> semi;
-	testing::internal::CaptureStderr();
-	EXPECT_FALSE(semi.Reserve(0x80000000u));
-	EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("TSemiDynamicArray: cannot grow"));
+	{
+		Testing::CLogCapture capture;
+		EXPECT_FALSE(semi.Reserve(0x80000000u));
+		EXPECT_NE(std::string::npos, capture.Text().find("TSemiDynamicArray: cannot grow"));
+	}
 	EXPECT_FALSE(semi.OnHeap());
 
 	// The growth formula near the top of the index range is clipped, never wrapped.

@@ -11,7 +11,7 @@ namespace QuarzelFX
 	void Containers::ReportImpossibleSize(const char* container, u64 count, u64 elementSize)
 	{
 		// The invalid class id is the kernel's own class ("???").
-		CLog::Log(CLog::Level_Error, CGuid::INVALID, "%s: cannot grow to %llu elements of %llu bytes (size out of range)",
+		CLog::Log(CLog::Level_Error, CLog::kInvalidLogClass, "%s: cannot grow to %llu elements of %llu bytes (size out of range)",
 				  container != nullptr ? container : "container", (unsigned long long)count,
 				  (unsigned long long)elementSize);
 	}
