@@ -50,6 +50,7 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_Profiler;
 	extern CKernelBootableModule g_BootableModule_Checksum;
 	extern CKernelBootableModule g_BootableModule_Compression;
+	extern CKernelBootableModule g_BootableModule_File;
 	extern CKernelBootableModule g_BootableModule_Scheduler;
 
 	namespace
@@ -70,6 +71,7 @@ namespace QuarzelFX
 			&g_BootableModule_Profiler,
 			&g_BootableModule_Checksum,
 			&g_BootableModule_Compression,
+			&g_BootableModule_File,
 			&g_BootableModule_Scheduler,
 			nullptr,
 		};
