@@ -52,6 +52,7 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_Compression;
 	extern CKernelBootableModule g_BootableModule_File;
 	extern CKernelBootableModule g_BootableModule_Scheduler;
+	extern CKernelBootableModule g_BootableModule_Resources;
 
 	namespace
 	{
@@ -73,6 +74,7 @@ namespace QuarzelFX
 			&g_BootableModule_Compression,
 			&g_BootableModule_File,
 			&g_BootableModule_Scheduler,
+			&g_BootableModule_Resources,
 			nullptr,
 		};
 		static_assert(QZ_ARRAY_COUNT(kr_modules) <= Kernel::kMaxModules + 1, "at most 42 kernel modules");
