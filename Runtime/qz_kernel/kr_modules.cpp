@@ -51,6 +51,7 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_Checksum;
 	extern CKernelBootableModule g_BootableModule_Compression;
 	extern CKernelBootableModule g_BootableModule_File;
+	extern CKernelBootableModule g_BootableModule_Plugins;
 	extern CKernelBootableModule g_BootableModule_Scheduler;
 	extern CKernelBootableModule g_BootableModule_Resources;
 
@@ -73,6 +74,7 @@ namespace QuarzelFX
 			&g_BootableModule_Checksum,
 			&g_BootableModule_Compression,
 			&g_BootableModule_File,
+			&g_BootableModule_Plugins,
 			&g_BootableModule_Scheduler,
 			&g_BootableModule_Resources,
 			nullptr,
