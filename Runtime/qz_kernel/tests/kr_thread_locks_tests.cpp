@@ -110,11 +110,12 @@ TEST_F(LocksTest, SpinLockReadersAndWriter)
 	for (int i = 0; i < 3; ++i)
 		lock.LockRead();
 	EXPECT_EQ(3u, lock.Word());
-	std::atomic<bool> writerIn{false};
+	std::atomic<bool> writerIn{false}, releaseWriter{false};
 	std::thread writer([&] {
 		TScopedLockWrite<CRWSpinLock> w(lock);
 		writerIn = true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		while (!releaseWriter)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	});
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	EXPECT_FALSE(writerIn.load());  // spins until the readers are gone
@@ -122,12 +123,15 @@ TEST_F(LocksTest, SpinLockReadersAndWriter)
 		lock.UnlockRead();
 	while (!writerIn)
 		std::this_thread::yield();
-	EXPECT_EQ(0x80000000u, lock.Word() & 0x80000000u);
+	EXPECT_EQ(0x80000000u, lock.Word());
 	std::atomic<bool> readerIn{false};
 	std::thread reader([&] {
 		TScopedLockRead<CRWSpinLock> r(lock);
 		readerIn = true;
 	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_FALSE(readerIn.load());  // a new reader spins while the writer holds the lock
+	releaseWriter = true;
 	writer.join();
 	reader.join();
 	EXPECT_TRUE(readerIn.load());
