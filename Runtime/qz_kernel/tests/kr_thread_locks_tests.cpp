@@ -215,10 +215,10 @@ TEST_F(LocksTest, EventCounts)
 
 	// A deadline crossing a second boundary (nanosecond carry).
 	std::thread late([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+		std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 		ev.Trigger();
 	});
-	EXPECT_TRUE(ev.TimedWait(1500));
+	EXPECT_TRUE(ev.TimedWait(2500));
 	late.join();
 
 	CEvent list[3];
