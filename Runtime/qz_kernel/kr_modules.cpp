@@ -37,6 +37,7 @@ namespace QuarzelFX
 {
 	extern CKernelBootableModule g_BootableModule_MemPreInit;
 	extern CKernelBootableModule g_BootableModule_Log;
+	extern CKernelBootableModule g_BootableModule_Callstack;
 	extern CKernelBootableModule g_BootableModule_PerfMonitor;
 	extern CKernelBootableModule g_BootableModule_Mem;
 	extern CKernelBootableModule g_BootableModule_Containers;
@@ -45,6 +46,7 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_String;
 	extern CKernelBootableModule g_BootableModule_Threads;
 	extern CKernelBootableModule g_BootableModule_ThreadPool;
+	extern CKernelBootableModule g_BootableModule_CallContext;
 	extern CKernelBootableModule g_BootableModule_CapsCpu;
 	extern CKernelBootableModule g_BootableModule_CapsMem;
 	extern CKernelBootableModule g_BootableModule_Profiler;
@@ -60,6 +62,7 @@ namespace QuarzelFX
 		CKernelBootableModuleBase* const kr_modules[] = {
 			&g_BootableModule_MemPreInit,
 			&g_BootableModule_Log,
+			&g_BootableModule_Callstack,
 			&g_BootableModule_PerfMonitor,
 			&g_BootableModule_Mem,
 			&g_BootableModule_Containers,
@@ -68,6 +71,7 @@ namespace QuarzelFX
 			&g_BootableModule_String,
 			&g_BootableModule_Threads,
 			&g_BootableModule_ThreadPool,
+			&g_BootableModule_CallContext,
 			&g_BootableModule_CapsCpu,
 			&g_BootableModule_CapsMem,
 			&g_BootableModule_Profiler,

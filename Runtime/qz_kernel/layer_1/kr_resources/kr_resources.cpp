@@ -5,6 +5,7 @@
 #include "kr_resources.h"
 
 #include "kr_main.h"
+#include "layer_1/kr_call_context/kr_call_context.h"
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_thread/kr_thread.h"
 #include "layer_1/kr_profiler/kr_profiler.h"
@@ -179,6 +180,7 @@ namespace QuarzelFX
 	void* CResourceManager::_Load(u32 resourceTypeID, const CString& resourcePath, bool pathNotVirtual,
 								  const SResourceLoadCtl& loadCtl, CMessageStream& loadReport) const
 	{
+		CCallContextScope scope(CStringView("Resource load", 13), CStringView(resourcePath));
 		IResourceHandler* handler = m_ResourceMapper.Map(resourceTypeID);
 		if (handler == nullptr)
 			return nullptr;
