@@ -499,3 +499,24 @@ TEST_F(ThreadPoolTest, JobRacks)
 	fifth.Clear();
 	again.Clear();
 }
+
+TEST_F(ThreadPoolTest, ThreadContextSeedsItsGenerators)
+{
+	SThreadContext ctx(nullptr, 3);
+	const u32 seed = (3u | (3u << 16)) * 1812433253u;
+	Random::RNG::CMersenneTwisterU32 u32Rng, floatRng;
+	u32Rng.Seed(seed);
+	floatRng.Seed(seed + 17001);
+	for (int i = 0; i < 8; ++i)
+	{
+		EXPECT_EQ(u32Rng.Random(), ctx.m_RandomContext.RandomU32());
+		EXPECT_EQ(floatRng.Random(), ctx.m_RandomContext.m_FloatRNG.Random());
+	}
+	// Workers get contexts from their index: two pools' worker 1 draw the same sequence.
+	TRefPtr<CWorkerThreadPool> a(QZ_NEW(CWorkerThreadPool)()), b(QZ_NEW(CWorkerThreadPool)());
+	a->SetWorkersCount(2);
+	b->SetWorkersCount(2);
+	EXPECT_EQ(a->Worker(1)->m_ThreadContext.m_RandomContext.RandomU32(),
+			  b->Worker(1)->m_ThreadContext.m_RandomContext.RandomU32());
+	EXPECT_EQ(a.Get(), a->Worker(0)->m_ThreadContext.m_ParentPool);
+}

@@ -29,9 +29,11 @@ namespace QuarzelFX
 		}
 	}
 
-	Threads::SThreadContext::SThreadContext(CAbstractPool* parentPool, u32 index)
-	: m_ParentPool(parentPool), m_RandomSeed((index | (index << 16)) * 1812433253u)
+	Threads::SThreadContext::SThreadContext(CAbstractPool* parentPool, u32 index) : m_ParentPool(parentPool)
 	{
+		const u32 seed = (index | (index << 16)) * 1812433253u;
+		m_RandomContext.m_U32RNG.Seed(seed);
+		m_RandomContext.m_FloatRNG.Seed(seed + 17001);
 	}
 
 	CAsynchronousJob::CAsynchronousJob()

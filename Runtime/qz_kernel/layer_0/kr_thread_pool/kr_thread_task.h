@@ -14,20 +14,26 @@
 #include "kr_refptr.h"
 #include "layer_0/kr_thread/kr_thread_locks.h"
 
+#include "qz_maths/maths_random.h"
+
 namespace QuarzelFX
 {
 	namespace Threads
 	{
 		class CAbstractPool;
 
-		// The per-thread context of a running task. Built from (pool, index): workers
-		// use their worker index, helping threads their thread id.
+		// The per-thread context of a running task: the pool the thread serves and its
+		// random generators. Built from (pool, index): workers use their worker index,
+		// helping threads their thread id; seed = (index | index << 16) x 1812433253, the
+		// u32 generator seeded with it, the float generator with seed + 17001.
 		struct SThreadContext
 		{
 			SThreadContext(CAbstractPool* parentPool, u32 index);
+			SThreadContext(const SThreadContext&) = delete;
+			SThreadContext& operator=(const SThreadContext&) = delete;
 
 			CAbstractPool* m_ParentPool;
-			u32 m_RandomSeed;  // (index | index << 16) x 1812433253
+			CRandomGenerator_MT m_RandomContext;
 		};
 
 		class CAbstractTask : public CRefCountedObjectBase
