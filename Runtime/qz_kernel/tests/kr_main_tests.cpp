@@ -276,3 +276,80 @@ TEST(KernelStartup, StartStopTwice)
 			  ::testing::internal::GetCapturedStderr());
 	ASSERT_TRUE(CKernel::Startup(Testing::KernelTestConfig()));
 }
+
+namespace
+{
+	int g_SysCalls = 0;
+	int g_RawCalls = 0;
+	void* CountingSysAlloc(u64 size, Mem::EAllocType)
+	{
+		++g_SysCalls;
+		return malloc((size_t)size);
+	}
+	void* CountingSysRealloc(void* p, u64 size, Mem::EAllocType)
+	{
+		++g_SysCalls;
+		return realloc(p, (size_t)size);
+	}
+	void CountingSysFree(void* p, Mem::EAllocType)
+	{
+		++g_SysCalls;
+		free(p);
+	}
+	void* CountingRawAlloc(u64 size, u32 alignment, Mem::EAllocType)
+	{
+		++g_RawCalls;
+		void* p = nullptr;
+		return posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, (size_t)size) == 0 ? p : nullptr;
+	}
+	void* CountingRawRealloc(void* p, u64 size, u32, Mem::EAllocType)
+	{
+		++g_RawCalls;
+		return realloc(p, (size_t)size); // 16-byte aligned by glibc, enough for the kernel's own blocks
+	}
+	void CountingRawFree(void* p, Mem::EAllocType)
+	{
+		++g_RawCalls;
+		free(p);
+	}
+}
+
+// The Config's allocation hooks are installed by the first module, before anything allocates.
+TEST(KernelStartup, ConfigAllocationHooks)
+{
+	typedef TQZLibrary<CQZKernelBase> CKernel;
+	ASSERT_TRUE(CKernel::Shutdown());
+	struct SCase
+	{
+		bool m_Raw;
+	};
+	for (const SCase& c : {SCase{false}, SCase{true}})
+	{
+		SCOPED_TRACE(c.m_Raw);
+		CQZKernelBase::Config config = Testing::KernelTestConfig();
+		if (c.m_Raw)
+		{
+			config.m_Allocator_Alloc = &CountingRawAlloc;
+			config.m_Allocator_Realloc = &CountingRawRealloc;
+			config.m_Allocator_Free = &CountingRawFree;
+		}
+		else
+		{
+			config.m_DefaultAllocator_Alloc = &CountingSysAlloc;
+			config.m_DefaultAllocator_Realloc = &CountingSysRealloc;
+			config.m_DefaultAllocator_Free = &CountingSysFree;
+		}
+		g_SysCalls = g_RawCalls = 0;
+		ASSERT_TRUE(CKernel::Startup(config));
+		EXPECT_GT(c.m_Raw ? g_RawCalls : g_SysCalls, 0);
+		EXPECT_EQ(0, c.m_Raw ? g_SysCalls : g_RawCalls);
+		::testing::internal::CaptureStdout();
+		ASSERT_TRUE(CKernel::Shutdown());
+		::testing::internal::GetCapturedStdout();
+	}
+	ASSERT_TRUE(CKernel::Startup(Testing::KernelTestConfig()));
+	// Back on the default allocator.
+	g_SysCalls = g_RawCalls = 0;
+	QZ_FREE(QZ_MALLOC(32));
+	EXPECT_EQ(0, g_SysCalls + g_RawCalls);
+}
