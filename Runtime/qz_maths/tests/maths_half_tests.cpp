@@ -1,5 +1,6 @@
 #include "qz_maths/maths_half.h"
 #include "qz_maths/maths_integer_tools.h"
+#include "qz_maths/maths_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +204,14 @@ TEST(MathsDivisor, MagicNumbersAndQuotients)
 	}
 	// d = 0 gives (0, 0), with which the sequence yields 0.
 	EXPECT_EQ(0, IntegerTools::DivideByMul32Divisor(12345, 0, IntegerTools::ComputeMul32Divisor(0)));
+}
+
+TEST(MathsHalf, HalfVectors)
+{
+	const TVector<f16, 4> v(f16(1.0f), f16(-2.5f), f16(0.1f), f16(65504.0f));
+	static_assert(sizeof(v) == 8, "four packed halves");
+	EXPECT_EQ(0x3C00, v.x().RawBits());
+	EXPECT_EQ(0xC100, v.y().RawBits());
+	EXPECT_EQ(0x7BFF, v.w().RawBits());
+	EXPECT_EQ(-2.5f, float(v.__xy().y()));
 }
