@@ -303,3 +303,43 @@ TEST(LogListeners, ConsoleLine)
 		EXPECT_EQ(std::string(c.m_Expected), std::string(buffer, n));
 	}
 }
+
+namespace
+{
+	class CCountingLogger : public CBaseLogger
+	{
+	public:
+		void Log(CLog::ELogLevel level, u32 logClass, const char* text) override
+		{
+			++m_Messages;
+			CBaseLogger::Log(level, logClass, text);
+		}
+		int m_Messages = 0;
+	};
+}
+
+TEST(Log, GlobalLoggerAndListeners)
+{
+	const PLogger original = CLog::GlobalLogger();
+	TRefPtr<CCountingLogger> mine(QZ_NEW(CCountingLogger)());
+	CLog::SetGlobalLogger(PLogger(mine.Get()));
+	EXPECT_EQ(mine.Get(), CLog::GlobalLogger().Get());
+	// The logger's own listeners come first, then the global ones; removal keeps the order.
+	TRefPtr<CCaptureListener> own(QZ_NEW(CCaptureListener)());
+	mine->AddListener(PLogListener(own.Get()));
+	SCapture global;
+	CLog::Log(CLog::Level_Warning, CLog::kLogClassBoot, "to both");
+	EXPECT_EQ(1, mine->m_Messages);
+	ASSERT_EQ(1u, own->m_Lines.size());
+	ASSERT_EQ(1u, global.Lines().size());
+	mine->RemoveListener(PLogListener(own.Get()));
+	CLog::Log(CLog::Level_Warning, CLog::kLogClassBoot, "global only");
+	EXPECT_EQ(1u, own->m_Lines.size());
+	EXPECT_EQ(2u, global.Lines().size());
+	// Null goes back to the default logger.
+	CLog::SetGlobalLogger(nullptr);
+	EXPECT_EQ(original.Get(), CLog::GlobalLogger().Get());
+	CLog::Log(CLog::Level_Warning, CLog::kLogClassBoot, "default");
+	EXPECT_EQ(2, mine->m_Messages);
+	EXPECT_EQ(3u, global.Lines().size());
+}

@@ -28,11 +28,10 @@ namespace QuarzelFX
 		struct SLogInternals
 		{
 			bool m_Started = false;
-			ILogger* m_DefaultLogger = nullptr; // one reference each
-			ILogger* m_Logger = nullptr;
-			KernelDetail::CLogListenerList m_GlobalListeners;
-			char** m_LogClasses = nullptr; // slot i: owned copy of the name, null when free
-			u32 m_LogClassesCount = 0;
+			PLogger m_DefaultLogger;
+			PLogger m_Logger;
+			TArray<PLogListener> m_GlobalListeners;
+			TArray<CString> m_LogClasses; // slot i: the class name, empty when free
 			u32 m_LogClassesHint = 0;
 			CLog::ELogLevel m_GlobalLogLevel = CLog::Level_Info;
 			CLogUniqueCollection* m_ReportsRegistry = nullptr;
@@ -46,30 +45,6 @@ namespace QuarzelFX
 			if (copy != nullptr)
 				memcpy(copy, text, length + 1);
 			return copy;
-		}
-
-		void SetLogger(ILogger* logger)
-		{
-			if (logger != nullptr)
-				logger->AddReference();
-			ILogger* old = g_Log.m_Logger;
-			g_Log.m_Logger = logger;
-			if (old != nullptr && old->_RemoveReference() == 0)
-				ILogger::_DeleteObject(old, KernelDetail::AllocationStart(old));
-		}
-
-		void ReleaseLogger(ILogger*& logger)
-		{
-			ILogger* old = logger;
-			logger = nullptr;
-			if (old != nullptr && old->_RemoveReference() == 0)
-				ILogger::_DeleteObject(old, KernelDetail::AllocationStart(old));
-		}
-
-		QZ_NOINLINE void ReleaseListener(ILogListener* listener)
-		{
-			if (listener->_RemoveReference() == 0)
-				ILogListener::_DeleteObject(listener, KernelDetail::AllocationStart(listener));
 		}
 
 		// Formats into `stack` (1024 bytes); texts of 1023 characters or more are formatted again
@@ -91,49 +66,33 @@ namespace QuarzelFX
 		}
 	}
 
-	//------------------------------------------------------------------------
-	// Listener lists
-
-	bool KernelDetail::CLogListenerList::Add(ILogListener* listener)
+	namespace
 	{
-		if (m_Count == m_Capacity)
+		// Appends a reference (no duplicate test); nothing when the array cannot grow.
+		void AddListenerTo(TArray<PLogListener>& listeners, const PLogListener& listener)
 		{
-			const u32 capacity = LogInternal::GrownCapacity(m_Capacity);
-			void* items = QZ_REALLOC(m_Items, (u64)capacity * sizeof(ILogListener*));
-			if (items == nullptr)
-				return false;
-			m_Items = (ILogListener**)items;
-			m_Capacity = capacity;
+			if (listener != nullptr)
+				listeners.PushBack(listener);
 		}
-		listener->AddReference();
-		m_Items[m_Count++] = listener;
-		return true;
-	}
 
-	bool KernelDetail::CLogListenerList::Remove(ILogListener* listener)
-	{
-		for (u32 i = 0; i < m_Count; ++i)
+		// Removes the first occurrence, keeping the order of the others.
+		void RemoveListenerFrom(TArray<PLogListener>& listeners, const PLogListener& listener)
 		{
-			if (m_Items[i] != listener)
-				continue;
-			memmove(&m_Items[i], &m_Items[i + 1], (m_Count - i - 1) * sizeof(ILogListener*));
-			--m_Count;
-			ReleaseListener(listener);
-			return true;
+			for (u32 i = 0; i < listeners.Count(); ++i)
+			{
+				if (listeners[i] == listener)
+				{
+					listeners.Remove_AndKeepOrder(i);
+					return;
+				}
+			}
 		}
-		return false;
-	}
 
-	void KernelDetail::CLogListenerList::Clear()
-	{
-		ILogListener** items = m_Items;
-		const u32 count = m_Count;
-		m_Items = nullptr;
-		m_Count = 0;
-		m_Capacity = 0;
-		for (u32 i = 0; i < count; ++i)
-			ReleaseListener(items[i]);
-		QZ_FREE(items);
+		void NotifyAll(const TArray<PLogListener>& listeners, CLog::ELogLevel level, u32 logClass, const char* text)
+		{
+			for (u32 i = 0; i < listeners.Count(); ++i)
+				listeners[i]->Notify(level, logClass, text);
+		}
 	}
 
 	//------------------------------------------------------------------------
@@ -141,7 +100,7 @@ namespace QuarzelFX
 
 	void CLog::VLog(ELogLevel level, u32 logClass, const char* format, va_list args)
 	{
-		ILogger* logger = g_Log.m_Logger;
+		ILogger* logger = g_Log.m_Logger.Get();
 		if (!g_Log.m_Started || logger == nullptr || format == nullptr || level < g_Log.m_GlobalLogLevel)
 			return;
 		char stack[1024];
@@ -166,7 +125,7 @@ namespace QuarzelFX
 
 	void CLog::LogText(ELogLevel level, u32 logClass, const char* text)
 	{
-		ILogger* logger = g_Log.m_Logger;
+		ILogger* logger = g_Log.m_Logger.Get();
 		if (!g_Log.m_Started || logger == nullptr || level < g_Log.m_GlobalLogLevel)
 			return;
 		logger->Log(level, logClass, text);
@@ -176,24 +135,17 @@ namespace QuarzelFX
 	{
 		if (!g_Log.m_Started)
 			return kInvalidLogClass;
+		TArray<CString>& classes = g_Log.m_LogClasses;
 		u32 slot = g_Log.m_LogClassesHint;
-		while (slot < g_Log.m_LogClassesCount && g_Log.m_LogClasses[slot] != nullptr &&
-			   g_Log.m_LogClasses[slot][0] != 0)
+		while (slot < classes.Count() && !classes[slot].Empty())
 			++slot;
-		if (slot >= g_Log.m_LogClassesCount)
+		if (slot >= classes.Count())
 		{
-			const u32 count = LogInternal::GrownCapacity(g_Log.m_LogClassesCount);
-			void* classes = QZ_REALLOC(g_Log.m_LogClasses, (u64)count * sizeof(char*));
-			if (classes == nullptr)
+			slot = classes.Count();
+			if (!classes.HardResize(LogInternal::GrownCapacity(slot)))
 				return kInvalidLogClass;
-			g_Log.m_LogClasses = (char**)classes;
-			memset(&g_Log.m_LogClasses[g_Log.m_LogClassesCount], 0,
-				   (count - g_Log.m_LogClassesCount) * sizeof(char*));
-			slot = g_Log.m_LogClassesCount;
-			g_Log.m_LogClassesCount = count;
 		}
-		QZ_FREE(g_Log.m_LogClasses[slot]);
-		g_Log.m_LogClasses[slot] = (name != nullptr && name[0] != 0) ? DupString(name) : nullptr;
+		classes[slot] = (name != nullptr && name[0] != 0) ? CString(name) : CString();
 		g_Log.m_LogClassesHint = slot + 1;
 		return slot;
 	}
@@ -201,10 +153,9 @@ namespace QuarzelFX
 	bool CLog::UnregisterLogClass(u32 id, const char* name)
 	{
 		QZ_UNUSED(name);
-		if (id == kInvalidLogClass || id >= g_Log.m_LogClassesCount)
+		if (id == kInvalidLogClass || id >= g_Log.m_LogClasses.Count())
 			return false;
-		QZ_FREE(g_Log.m_LogClasses[id]);
-		g_Log.m_LogClasses[id] = nullptr;
+		g_Log.m_LogClasses[id] = CString();
 		if (id < g_Log.m_LogClassesHint)
 			g_Log.m_LogClassesHint = id;
 		return true;
@@ -214,10 +165,9 @@ namespace QuarzelFX
 	{
 		if (id == kInvalidLogClass)
 			id = 0;
-		if (id >= g_Log.m_LogClassesCount)
+		if (id >= g_Log.m_LogClasses.Count() || g_Log.m_LogClasses[id].Empty())
 			return nullptr;
-		const char* name = g_Log.m_LogClasses[id];
-		return (name != nullptr && name[0] != 0) ? name : nullptr;
+		return g_Log.m_LogClasses[id].Data();
 	}
 
 	void CLog::SetGlobalLogLevel(ELogLevel level) { g_Log.m_GlobalLogLevel = level; }
@@ -226,43 +176,35 @@ namespace QuarzelFX
 
 	void CLog::SetGlobalLogger(const PLogger& logger)
 	{
-		ILogger* wanted = logger != nullptr ? logger.Get() : g_Log.m_DefaultLogger;
-		if (wanted == g_Log.m_Logger)
-			return;
-		SetLogger(wanted);
+		const PLogger& wanted = logger != nullptr ? logger : g_Log.m_DefaultLogger;
+		if (wanted != g_Log.m_Logger)
+			g_Log.m_Logger = wanted;
 	}
 
-	PLogger CLog::GlobalLogger() { return PLogger(g_Log.m_Logger); }
+	PLogger CLog::GlobalLogger() { return g_Log.m_Logger; }
 
-	void CLog::AddGlobalListener(const PLogListener& listener)
-	{
-		if (listener != nullptr)
-			g_Log.m_GlobalListeners.Add(listener.Get());
-	}
+	void CLog::AddGlobalListener(const PLogListener& listener) { AddListenerTo(g_Log.m_GlobalListeners, listener); }
 
 	void CLog::RemoveGlobalListener(const PLogListener& listener)
 	{
-		if (listener != nullptr)
-			g_Log.m_GlobalListeners.Remove(listener.Get());
+		RemoveListenerFrom(g_Log.m_GlobalListeners, listener);
 	}
 
 	void CLog::NotifyAllGlobalListeners(ELogLevel level, u32 logClass, const char* text)
 	{
-		const KernelDetail::CLogListenerList& listeners = g_Log.m_GlobalListeners;
-		for (u32 i = 0; i < listeners.Count(); ++i)
-			listeners[i]->Notify(level, logClass, text);
+		NotifyAll(g_Log.m_GlobalListeners, level, logClass, text);
 	}
 
 	void CLog::LogModuleBootMessage(EModuleBootMode mode, u32 logClass, const char* name)
 	{
-		ILogger* logger = g_Log.m_Logger;
+		ILogger* logger = g_Log.m_Logger.Get();
 		if (g_Log.m_Started && logger != nullptr)
 			logger->LogModuleBootMessage(mode, logClass, name);
 	}
 
 	void CLog::LogCoreDllBootMessage(const char* text)
 	{
-		ILogger* logger = g_Log.m_Logger;
+		ILogger* logger = g_Log.m_Logger.Get();
 		if (g_Log.m_Started && logger != nullptr)
 			logger->LogCoreDllBootMessage(text);
 	}
@@ -277,22 +219,13 @@ namespace QuarzelFX
 	//------------------------------------------------------------------------
 	// CBaseLogger
 
-	void CBaseLogger::AddListener(const PLogListener& listener)
-	{
-		if (listener != nullptr)
-			m_Listeners.Add(listener.Get());
-	}
+	void CBaseLogger::AddListener(const PLogListener& listener) { AddListenerTo(m_Listeners, listener); }
 
-	void CBaseLogger::RemoveListener(const PLogListener& listener)
-	{
-		if (listener != nullptr)
-			m_Listeners.Remove(listener.Get());
-	}
+	void CBaseLogger::RemoveListener(const PLogListener& listener) { RemoveListenerFrom(m_Listeners, listener); }
 
 	void CBaseLogger::NotifyAllListeners(CLog::ELogLevel level, u32 logClass, const char* text)
 	{
-		for (u32 i = 0; i < m_Listeners.Count(); ++i)
-			m_Listeners[i]->Notify(level, logClass, text);
+		NotifyAll(m_Listeners, level, logClass, text);
 		CLog::NotifyAllGlobalListeners(level, logClass, text);
 	}
 
@@ -521,14 +454,10 @@ namespace QuarzelFX
 			CLog::LogModuleBootMessage(CLog::MBoot_ShutdownEnd, g_LogModuleClass_Log, "Kernel|Log");
 			CLog::UnregisterLogClass(g_LogModuleClass_Log, "Kernel|Log");
 			g_LogModuleClass_Log = CLog::kInvalidLogClass;
-			g_Log.m_GlobalListeners.Clear();
-			ReleaseLogger(g_Log.m_Logger);
-			ReleaseLogger(g_Log.m_DefaultLogger);
-			for (u32 i = 0; i < g_Log.m_LogClassesCount; ++i)
-				QZ_FREE(g_Log.m_LogClasses[i]);
-			QZ_FREE(g_Log.m_LogClasses);
-			g_Log.m_LogClasses = nullptr;
-			g_Log.m_LogClassesCount = 0;
+			g_Log.m_GlobalListeners.Clean();
+			g_Log.m_Logger.Clear();
+			g_Log.m_DefaultLogger.Clear();
+			g_Log.m_LogClasses.Clean();
 			g_Log.m_LogClassesHint = 0;
 			g_Log.m_GlobalLogLevel = CLog::Level_Info;
 			g_Log.m_Started = false;
@@ -545,12 +474,10 @@ namespace QuarzelFX
 				QZ_ASSERT_NOT_REACHED();
 				return false;
 			}
-			CBaseLogger* logger = QZ_NEW(CBaseLogger)();
-			if (logger == nullptr)
+			g_Log.m_DefaultLogger = QZ_NEW(CBaseLogger)();
+			if (g_Log.m_DefaultLogger == nullptr)
 				return false;
-			logger->AddReference();
-			g_Log.m_DefaultLogger = logger;
-			SetLogger(logger);
+			g_Log.m_Logger = g_Log.m_DefaultLogger;
 			if (config.m_AddDefaultLogListeners != nullptr)
 				config.m_AddDefaultLogListeners(config.m_UserHandle);
 			else

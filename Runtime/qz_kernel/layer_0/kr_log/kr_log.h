@@ -16,6 +16,7 @@
 
 #include "kr_defs.h"
 #include "kr_refptr.h"
+#include "layer_0/kr_containers/kr_containers_array.h"
 
 #include <stdarg.h>
 
@@ -104,26 +105,6 @@ namespace QuarzelFX
 		virtual void LogCoreDllBootMessage(const char* text) = 0;
 	};
 
-	namespace KernelDetail
-	{
-		// A growable array of listener references (grows to n + (n + 1) / 2 + 9, keeps order).
-		class CLogListenerList
-		{
-		public:
-			~CLogListenerList() { Clear(); }
-			bool Add(ILogListener* listener);
-			bool Remove(ILogListener* listener); // first occurrence
-			void Clear();
-			u32 Count() const { return m_Count; }
-			ILogListener* operator[](u32 i) const { return m_Items[i]; }
-
-		private:
-			ILogListener** m_Items = nullptr;
-			u32 m_Count = 0;
-			u32 m_Capacity = 0;
-		};
-	}
-
 	// The default logger: its own listeners, then the global ones; boot-message timing.
 	class CBaseLogger : public ILogger
 	{
@@ -136,7 +117,7 @@ namespace QuarzelFX
 		void NotifyAllListeners(CLog::ELogLevel level, u32 logClass, const char* text);
 
 	private:
-		KernelDetail::CLogListenerList m_Listeners;
+		TArray<PLogListener> m_Listeners;
 		double m_BootStartTime = 0.0;
 		double m_BootAccumulatedTime = 0.0;
 		u64 m_MemFootprint = 0;
