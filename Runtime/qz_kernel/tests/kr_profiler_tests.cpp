@@ -1,10 +1,14 @@
 //----------------------------------------------------------------------------
 // Profiler: memory-transaction encoding, scopes, frames and reports.
 //----------------------------------------------------------------------------
+#include "kr_hash.h"
 #include "layer_0/kr_mem/kr_mem.h"
+#include "layer_1/kr_call_context/kr_call_context.h"
 #include "layer_1/kr_profiler/kr_profiler.h"
 
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <thread>
 #include <vector>
@@ -48,6 +52,17 @@ TEST(Profiler, DescriptorColours)
 	static constexpr SNodeDescriptor kNode("n", "f", SColor{1.0f, 0.5f, 0.0f, 1.0f}, 0);
 	EXPECT_EQ(0xFF0080FFu, kNode.m_ColorRGBA8);  // R=255, G=128, B=0, A=255 in memory order
 	EXPECT_EQ(0xFF8000FFu, kNode.m_ColorBGRA8);
+	for (const char* name : {"", "idle", "CEvent::Wait", "a much longer scope name"})
+	{
+		SCOPED_TRACE(name);
+		const SColor c = SNodeDescriptor::AutogenColor(name);
+		const u32 h = CRawHasher_Murmur3::Hash(name, (u32)strlen(name), (u32)strlen(name));
+		EXPECT_FLOAT_EQ(0.2f + (float)(h & 0xFF) * 0.0031372549f, c.m_R);
+		EXPECT_FLOAT_EQ(0.2f + (float)((h >> 16) & 0xFF) * 0.0031372549f, c.m_B);
+		EXPECT_GE(c.m_G, 0.2f);
+		EXPECT_LE(c.m_G, 1.0f);
+		EXPECT_EQ(1.0f, c.m_A);
+	}
 }
 
 namespace
@@ -207,4 +222,34 @@ TEST(Profiler, Hazards)
 	CHazards::ClearThreadHazards();
 	CHazards::FlattenThreadHazards(total);
 	EXPECT_EQ(0u, total.m_MisalignedReads);
+}
+
+TEST(Profiler, CallstacksAreGrabbedOnRequest)
+{
+	CProfiler* profiler = MainEngineProfiler();
+	ASSERT_NE(nullptr, profiler);
+	profiler->Activate(true);
+	profiler->GrabCallstacks(true);
+	profiler->Reset();
+	{
+		CScopedNode a(profiler, &kA, true);
+	}
+	profiler->GrabCallstacks(false);
+	{
+		CScopedNode b(profiler, &kB, true);
+	}
+	profiler->Activate(false);
+	profiler->Reset();
+	CProfilerReport report;
+	profiler->BuildReport(&report);
+	const std::vector<const SThreadProfileRecordEntry*> d0 = Mine(report.m_Nodes[CCurrentThread::ThreadID()], 0);
+	ASSERT_EQ(2u, d0.size());
+	// The frame-chain walk needs frame pointers; where it finds frames, the scope has them.
+	u64 probe[4] = {0, 0, 0, 0};
+	if (CCallstackWalker::Walk(0, probe, 4) >= 4)
+	{
+		EXPECT_NE(0u, d0[0]->m_Callstack[0]);
+	}
+	for (u64 frame : d0[1]->m_Callstack)
+		EXPECT_EQ(0u, frame);
 }

@@ -7,10 +7,12 @@
 //----------------------------------------------------------------------------
 #include "kr_profiler.h"
 
+#include "kr_hash.h"
 #include "kr_main.h"
 
 #include "layer_0/kr_log/kr_log.h"
 #include "layer_0/kr_mem/kr_mem.h"
+#include "layer_1/kr_call_context/kr_call_context.h"
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
 
 #include <stdio.h>
@@ -69,6 +71,15 @@ namespace QuarzelFX
 				QZ_FREE(record->m_Nodes);
 				QZ_DELETE(record);
 			}
+		}
+
+		SColor SNodeDescriptor::AutogenColor(const char* name)
+		{
+			const u32 length = name != nullptr ? (u32)strlen(name) : 0;
+			const u32 h = CRawHasher_Murmur3::Hash(name, length, length);
+			const float k = 0.0031372549f;
+			return SColor{0.2f + (float)(h & 0xFF) * k, 0.2f + (float)((h >> 8) & 0xFF) * k,
+						  0.2f + (float)((h >> 16) & 0xFF) * k, 1.0f};
 		}
 
 		//----------------------------------------------------------------------------
@@ -313,6 +324,8 @@ namespace QuarzelFX
 			SThreadProfileRecordEntry& entry = list.m_Data[list.m_Count++];
 			memset((void*)&entry, 0, sizeof(entry));
 			entry.m_Descriptor = descriptor;
+			if (self->m_GrabCallstacks)
+				CCallstackWalker::Walk(2, entry.m_Callstack, SThreadProfileRecordEntry::MaxCallstackDepth);
 			record->m_CurrentProfileDepth = depth + 1;
 			entry.m_TimingBegin = self->ReadCurrentCycles();
 			Release(record->m_ReentryGuard);

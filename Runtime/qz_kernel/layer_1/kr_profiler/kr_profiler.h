@@ -61,6 +61,10 @@ namespace QuarzelFX
 			{
 			}
 
+			// A colour from the name: each channel 0.2 + (one byte of the name's Murmur3 hash,
+			// seeded with its length) x 0.0031372549, alpha 1.
+			static SColor AutogenColor(const char* name);
+
 			float m_Color[4];
 			u32 m_ColorRGBA8;  // bytes R, G, B, A in memory order
 			u32 m_ColorBGRA8;  // bytes A, B, G, R in memory order
