@@ -324,7 +324,7 @@ namespace QuarzelFX
 			SThreadProfileRecordEntry& entry = list.m_Data[list.m_Count++];
 			memset((void*)&entry, 0, sizeof(entry));
 			entry.m_Descriptor = descriptor;
-			if (self->m_GrabCallstacks)
+			if (self->m_GrabCallstacks.load(std::memory_order_relaxed))
 				CCallstackWalker::Walk(2, entry.m_Callstack, SThreadProfileRecordEntry::MaxCallstackDepth);
 			record->m_CurrentProfileDepth = depth + 1;
 			entry.m_TimingBegin = self->ReadCurrentCycles();

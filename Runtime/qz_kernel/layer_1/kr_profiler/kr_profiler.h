@@ -231,9 +231,10 @@ namespace QuarzelFX
 			CProfiler(const CProfiler&) = delete;
 			CProfiler& operator=(const CProfiler&) = delete;
 
-			void Activate(bool active) { m_Active.store(active, std::memory_order_relaxed); }
-			bool Active() const { return m_Active.load(std::memory_order_relaxed); }
-			void GrabCallstacks(bool grab) { m_GrabCallstacks = grab; }
+			// Recorders and settings changed before activation are seen by every recording thread.
+			void Activate(bool active) { m_Active.store(active, std::memory_order_release); }
+			bool Active() const { return m_Active.load(std::memory_order_acquire); }
+			void GrabCallstacks(bool grab) { m_GrabCallstacks.store(grab, std::memory_order_relaxed); }
 
 			// Ends the frame: the frame just recorded becomes the previous one.
 			void Reset();
@@ -299,7 +300,7 @@ namespace QuarzelFX
 
 			Threads::CCriticalSection m_RecordsLock;
 			std::atomic<bool> m_Active;
-			bool m_GrabCallstacks;
+			std::atomic<bool> m_GrabCallstacks;
 			CProfilerReport m_LastReport;
 			STaskGroupInfo* m_TaskGroupInfos;
 			u32 m_TaskGroupInfosCount;
