@@ -59,10 +59,11 @@ run_fuzzers() {
 	done
 }
 
-# The kernel's test binary under valgrind: any "definitely lost" byte fails the run.
-valgrind_kernel_tests() {
-	local binary="build/release/Runtime/qz_kernel/qz_kernel_tests"
-	local log="build/release/valgrind_qz_kernel_tests.log"
+# A test binary under valgrind: any "definitely lost" byte fails the run.
+valgrind_tests() {
+	local name="$1"
+	local binary="build/release/Runtime/$name/${name}_tests"
+	local log="build/release/valgrind_${name}_tests.log"
 	echo "=== [release] valgrind $binary"
 	# Memcheck's other reports (a stack walker reading uninitialised frames...) are left to the
 	# sanitizer tree; here the tests must pass and no block may be definitely lost.
@@ -79,7 +80,8 @@ for tree in $TREES; do
 		release)
 			configure_and_test release -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCHMARKS=ON \
 				-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-			valgrind_kernel_tests ;;
+			valgrind_tests qz_kernel
+			valgrind_tests qz_base_object ;;
 		tsan)
 			# ThreadSanitizer over the threading tests (locks, threads, pool, jobs, scheduler,
 			# profiler, reference counts) and the string-id concurrency test.

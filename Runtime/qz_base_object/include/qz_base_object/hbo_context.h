@@ -1,0 +1,108 @@
+//----------------------------------------------------------------------------
+// hbo_context.h - HBO::CContext: the object files loaded together over one
+// resource manager, by purified path; listeners of file, object and field
+// changes; and the calls that objects defer while a modification is under way.
+// The global context HBO::g_Context lives between the library's start-up and
+// shutdown; other components build contexts of their own.
+// Threads: the file registry is guarded by a re-entrant lock; a load is not
+// atomic (one context per loading thread). Listeners, deferred calls and the
+// UID callback are used by one thread at a time.
+//----------------------------------------------------------------------------
+#pragma once
+
+#include "qz_base_object/hbo_internals.h"
+#include "layer_0/kr_thread/kr_thread.h"
+
+namespace QuarzelFX
+{
+	class CResourceManager;
+	class IFileSystem;
+
+	namespace HBO
+	{
+		class CContextCallbacks
+		{
+		public:
+			virtual ~CContextCallbacks() {}
+			virtual void ObjectModified(CContext* context, const char* oldFilePath, const char* newFilePath,
+										CBaseObject* object, EContextAction action) = 0;
+			virtual void FieldModified(CBaseObject* object, const CFieldDefinition& fieldDef,
+									   EContextFieldAction action) = 0;
+			virtual void FileModified(const CBaseObjectFile* file, EContextFileAction action) = 0;
+		};
+
+		class CContext
+		{
+		public:
+			typedef u32 (*CbNewUID)(CBaseObjectFile* file, u32 previousState);
+			struct SDeferredCall
+			{
+				PCBaseObject m_Object;
+				CbContextDeferredCall m_Call;
+			};
+			typedef TArray<SDeferredCall> CDeferredCallsList;
+			typedef THashMap<PBaseObjectFile, CString> CFileList;
+
+			explicit CContext(CResourceManager* resourceManager);
+			virtual ~CContext();
+			CContext(const CContext&) = delete;
+			CContext& operator=(const CContext&) = delete;
+
+			virtual CResourceManager* ResourceManager() const { return m_ResourceManager; }
+
+			PBaseObjectFile FindFile(const CString& filePath);
+			PBaseObjectFile FindFile_Pure(const CStringView& pureFilePath);
+			PBaseObjectFile FindFile_AndCreateIFN(const CString& filePath);
+			PBaseObjectFile FindFile_AndCreateIFN_Pure(const CStringView& pureFilePath);
+
+			void UnloadAllFiles();
+			u32 FileCount();
+			void ListFiles(TArray<PBaseObjectFile>& fileList);
+			void ListFiles(bool (*callback)(void* arg, PBaseObjectFile& file, const CString& path), void* arg);
+
+			bool AddModificationCallbacks(CContextCallbacks* cb, bool notifyAllFileLoaded);
+			bool RemoveModificationCallbacks(CContextCallbacks* cb, bool notifyAllFileUnloaded);
+			void NotifyObjectModificationCallback(CBaseObject* object, const char* oldFilePath, const char* newFilePath,
+												  EContextAction action);
+			void NotifyFieldModificationCallback(CBaseObject* object, const CFieldDefinition& fieldDef,
+												 EContextFieldAction action);
+			void NotifyFileModificationCallback(const CBaseObjectFile* file, EContextFileAction action);
+			bool HasNotifyCallbacks() const { return !m_ModificationCallbacks.Empty(); }
+
+			void SetNewUIDCallback(const CbNewUID& cbNewUID) { m_CbNewUID = cbNewUID; }
+			CbNewUID NewUIDCallback() const { return m_CbNewUID; }
+
+			bool CanDeferCalls() const { return m_DeferredCallsScopeDepth != 0; }
+			void DeferThisCall(const CBaseObject* object, const CbContextDeferredCall& call);
+			void CancelDeferredCall(const CBaseObject* object, const CbContextDeferredCall& call, bool optional);
+			void _BeginDeferredCallsScope();
+			void _EndDeferredCallsScope();
+			bool _Unloading() const { return m_Unloading; }
+
+			CResourceManager* m_ResourceManager;
+			CFileList _m_FileList;
+			Threads::CCriticalSection _m_FileListLock;
+			bool m_Unloading;
+			u32 m_DeferredCallsScopeDepth;
+			CDeferredCallsList m_DeferredCalls;
+			u32 m_CreationThread;
+			TArray<CContextCallbacks*> m_ModificationCallbacks;
+			CbNewUID m_CbNewUID;
+
+		private:
+			PBaseObjectFile _NewEmptyFile(const CStringView& purePath, EContextFileAction notif);
+		};
+
+		// Opens a deferred-call scope of a context for its lifetime.
+		struct SScopedDeferredCalls
+		{
+			explicit SScopedDeferredCalls(CContext* context) : m_Context(context) { m_Context->_BeginDeferredCallsScope(); }
+			~SScopedDeferredCalls() { m_Context->_EndDeferredCallsScope(); }
+			CContext* m_Context;
+		};
+
+		typedef Threads::TScopedLock<Threads::CCriticalSection> CScopedFileListLock;
+
+		extern CContext* g_Context;
+	}
+}
