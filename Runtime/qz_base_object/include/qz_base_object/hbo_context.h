@@ -41,7 +41,7 @@ namespace QuarzelFX
 				CbContextDeferredCall m_Call;
 			};
 			typedef TArray<SDeferredCall> CDeferredCallsList;
-			typedef THashMap<PBaseObjectFile, CString> CFileList;
+			typedef THashMap<PBaseObjectFile, CString, SStringKeyHasher> CFileList;
 
 			explicit CContext(CResourceManager* resourceManager);
 			virtual ~CContext();
