@@ -520,3 +520,43 @@ TEST_F(ThreadPoolTest, ThreadContextSeedsItsGenerators)
 			  b->Worker(1)->m_ThreadContext.m_RandomContext.RandomU32());
 	EXPECT_EQ(a.Get(), a->Worker(0)->m_ThreadContext.m_ParentPool);
 }
+
+TEST_F(ThreadPoolTest, WorkerSchedulesReadAndApplied)
+{
+	TRefPtr<CWorkerThreadPool> pool(QZ_NEW(CWorkerThreadPool)());  // unstarted: priorities are the requested ones
+	CGenericAffinityMask cpu0, cpu1;
+	cpu0.SetAffinityBit(0);
+	cpu1.SetAffinityBit(1);
+	pool->AddWorker(CThreadManager::Priority_High, &cpu0, true);
+	pool->AddWorker(CThreadManager::Priority_Normal, &cpu1, true);
+	TArray<CWorkerThreadPool::SSchedule> schedules;
+	pool->GetWorkersSchedule(schedules);
+	ASSERT_EQ(2u, schedules.Count());
+	EXPECT_EQ(CThreadManager::Priority_High, schedules[0].m_First);
+	EXPECT_TRUE(schedules[1].m_Second == cpu1);
+
+	const CThreadManager::EPriority swapped[] = {CThreadManager::Priority_Normal, CThreadManager::Priority_High};
+	pool->ScheduleWorkers(TStridedMemoryView<const CThreadManager::EPriority>(swapped, 2, sizeof(swapped[0])));
+	TArray<CThreadManager::EPriority> priorities;
+	pool->GetWorkersSchedule(priorities);
+	ASSERT_EQ(2u, priorities.Count());
+	EXPECT_EQ(CThreadManager::Priority_Normal, priorities[0]);
+	EXPECT_EQ(CThreadManager::Priority_High, priorities[1]);
+
+	const CGenericAffinityMask reversed[] = {cpu1, cpu0};
+	pool->ScheduleWorkers(TStridedMemoryView<const CGenericAffinityMask>(reversed, 2, sizeof(reversed[0])));
+	TArray<CGenericAffinityMask> masks;
+	pool->GetWorkersSchedule(masks);
+	ASSERT_EQ(2u, masks.Count());
+	EXPECT_TRUE(masks[0] == cpu1);
+	EXPECT_TRUE(masks[1] == cpu0);
+
+	// A view of the wrong size is refused and changes nothing.
+	{
+		Testing::CAssertThrowScope throwing;
+		EXPECT_THROW(pool->ScheduleWorkers(TStridedMemoryView<const CThreadManager::EPriority>(swapped, 1, sizeof(swapped[0]))),
+					 Testing::SAssertFailure);
+	}
+	pool->GetWorkersSchedule(priorities);
+	EXPECT_EQ(CThreadManager::Priority_Normal, priorities[0]);
+}

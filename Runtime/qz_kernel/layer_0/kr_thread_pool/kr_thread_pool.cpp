@@ -412,6 +412,63 @@ namespace QuarzelFX
 				m_WorkerThreads[i]->SetPriority(priority);
 		}
 
+		void CWorkerThreadPool::GetWorkersSchedule(TArray<CThreadManager::EPriority>& out) const
+		{
+			out.Clear();
+			const u32 count = WorkerThreadsCount();
+			for (u32 i = 0; i < count; ++i)
+				out.PushBack(m_WorkerThreads[i]->Priority());
+		}
+
+		void CWorkerThreadPool::GetWorkersSchedule(TArray<CGenericAffinityMask>& out) const
+		{
+			out.Clear();
+			const u32 count = WorkerThreadsCount();
+			for (u32 i = 0; i < count; ++i)
+				out.PushBack(m_WorkerThreads[i]->Affinity());
+		}
+
+		void CWorkerThreadPool::GetWorkersSchedule(TArray<SSchedule>& out) const
+		{
+			out.Clear();
+			const u32 count = WorkerThreadsCount();
+			for (u32 i = 0; i < count; ++i)
+				out.PushBack(SSchedule(m_WorkerThreads[i]->Priority(), m_WorkerThreads[i]->Affinity()));
+		}
+
+		void CWorkerThreadPool::ScheduleWorkers(const TStridedMemoryView<const CThreadManager::EPriority>& priorities)
+		{
+			const u32 count = WorkerThreadsCount();
+			QZ_ASSERT_MESSAGE(priorities.Count() == count, "priorities.Count() == m_WorkerThreads.Count()");
+			if (priorities.Count() != count)
+				return;
+			for (u32 i = 0; i < count; ++i)
+				m_WorkerThreads[i]->SetPriority(priorities[i]);
+		}
+
+		void CWorkerThreadPool::ScheduleWorkers(const TStridedMemoryView<const CGenericAffinityMask>& affinities)
+		{
+			const u32 count = WorkerThreadsCount();
+			QZ_ASSERT_MESSAGE(affinities.Count() == count, "affinities.Count() == m_WorkerThreads.Count()");
+			if (affinities.Count() != count)
+				return;
+			for (u32 i = 0; i < count; ++i)
+				m_WorkerThreads[i]->SetAffinity(affinities[i]);
+		}
+
+		void CWorkerThreadPool::ScheduleWorkers(const TStridedMemoryView<const SSchedule>& schedules)
+		{
+			const u32 count = WorkerThreadsCount();
+			QZ_ASSERT_MESSAGE(schedules.Count() == count, "schedules.Count() == m_WorkerThreads.Count()");
+			if (schedules.Count() != count)
+				return;
+			for (u32 i = 0; i < count; ++i)
+			{
+				m_WorkerThreads[i]->SetPriority(schedules[i].m_First);
+				m_WorkerThreads[i]->SetAffinity(schedules[i].m_Second);
+			}
+		}
+
 		void CWorkerThreadPool::FillWorkerThreadsStats(SWorkerThreadStats* out, u32 capacity, u32& count) const
 		{
 			count = 0;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "kr_defs.h"
+#include "layer_0/kr_containers/kr_containers_array.h"
 #include "layer_0/kr_thread/kr_thread.h"
 #include "layer_0/kr_thread_pool/kr_async_job.h"
 #include "layer_0/kr_thread_pool/kr_thread_task.h"
@@ -108,6 +109,15 @@ namespace QuarzelFX
 			void SetWorkersCount(u32 threadCount);
 			void StartWorkers();
 			void SetWorkersPriority(CThreadManager::EPriority priority);
+			typedef TPair<CThreadManager::EPriority, CGenericAffinityMask> SSchedule;
+			// One entry per worker, in worker order (the array is cleared first).
+			void GetWorkersSchedule(TArray<CThreadManager::EPriority>& out) const;
+			void GetWorkersSchedule(TArray<CGenericAffinityMask>& out) const;
+			void GetWorkersSchedule(TArray<SSchedule>& out) const;
+			// Needs one entry per worker (asserts and changes nothing otherwise).
+			void ScheduleWorkers(const TStridedMemoryView<const CThreadManager::EPriority>& priorities);
+			void ScheduleWorkers(const TStridedMemoryView<const CGenericAffinityMask>& affinities);
+			void ScheduleWorkers(const TStridedMemoryView<const SSchedule>& schedules);
 			void FillWorkerThreadsStats(SWorkerThreadStats* out, u32 capacity, u32& count) const;
 			u32 ActiveWorkerThreadsCount() const;
 			u32 WorkerThreadsCount() const { return m_WorkerCount.load(std::memory_order_relaxed); }
