@@ -26,14 +26,16 @@ namespace QuarzelFX
 
 		CContext::CContext(CResourceManager* resourceManager)
 		: m_ResourceManager(resourceManager), m_Unloading(false), m_DeferredCallsScopeDepth(0),
-		  m_CreationThread(CCurrentThread::ThreadID()), m_CbNewUID(nullptr)
+		  m_CreationThread(CCurrentThread::ThreadID()), m_CbNewUID(nullptr), m_PackNotifierFileSystem(nullptr)
 		{
 			_m_FileList.Resize(512);
+			_InitFileSystemLink();
 		}
 
 		CContext::~CContext()
 		{
 			UnloadAllFiles();
+			_ReleaseFileSystemLink();
 			m_ModificationCallbacks.Clean();
 			m_DeferredCalls.Clean(); // the calls still queued are not run
 		}

@@ -2,6 +2,7 @@
 // hbo_file.cpp - object files: object list, UID lookup, raw operations.
 //----------------------------------------------------------------------------
 #include "qz_base_object/hbo_context.h"
+#include "layer_0/kr_log/kr_log.h"
 
 namespace QuarzelFX
 {
@@ -21,6 +22,79 @@ namespace QuarzelFX
 		}
 	}
 
+	//------------------------------------------------------------------------
+	// Raw storage blocks: objects that a serializer built inside a file's block may outlive
+	// the file (a reference kept elsewhere). The block is freed by whichever comes last:
+	// the file's destructor or the death of the block's last object.
+
+	namespace
+	{
+		struct SPoolBlock
+		{
+			const u8* m_Start;
+			const u8* m_End;
+			u32 m_Live;
+			bool m_Orphaned;
+		};
+
+		Threads::CCriticalSection g_PoolLock;
+		TArray<SPoolBlock> g_PoolBlocks;
+
+		CGuid FindPoolBlock(const void* address)
+		{
+			for (u32 i = 0; i < g_PoolBlocks.Count(); ++i)
+			{
+				if ((const u8*)address >= g_PoolBlocks[i].m_Start && (const u8*)address < g_PoolBlocks[i].m_End)
+					return i;
+			}
+			return CGuid::INVALID;
+		}
+
+		void RemovePoolBlock(u32 index)
+		{
+			Mem::_RawFree(const_cast<u8*>(g_PoolBlocks[index].m_Start));
+			g_PoolBlocks.Remove(index);
+			if (g_PoolBlocks.Empty())
+				g_PoolBlocks.Clean();
+		}
+
+		// The file lets go of its block: freed now, or by its last object.
+		void ReleasePoolBlock(void* block)
+		{
+			if (block == nullptr)
+				return;
+			Threads::TScopedLock<Threads::CCriticalSection> lock(g_PoolLock);
+			const CGuid index = FindPoolBlock(block);
+			if (!index.Valid())
+				Mem::_RawFree(block);
+			else if (g_PoolBlocks[index].m_Live == 0)
+				RemovePoolBlock(index);
+			else
+				g_PoolBlocks[index].m_Orphaned = true;
+		}
+	}
+
+	void HBO::Internal::_PoolObjectsAdded(const void* block, u32 count)
+	{
+		Threads::TScopedLock<Threads::CCriticalSection> lock(g_PoolLock);
+		const CGuid index = FindPoolBlock(block);
+		if (index.Valid())
+			g_PoolBlocks[index].m_Live += count;
+	}
+
+	void HBO::Internal::_PoolObjectDied(const void* memory)
+	{
+		Threads::TScopedLock<Threads::CCriticalSection> lock(g_PoolLock);
+		const CGuid index = FindPoolBlock(memory);
+		if (!index.Valid())
+			return;
+		SPoolBlock& block = g_PoolBlocks[index];
+		if (block.m_Live > 0)
+			--block.m_Live;
+		if (block.m_Live == 0 && block.m_Orphaned)
+			RemovePoolBlock(index);
+	}
+
 	CBaseObjectFile::CBaseObjectFile()
 	: m_Lookup(nullptr), m_LookupSize(0), m_LookupCount(0), m_Context(nullptr), m_IsBinary(false), m_Serializable(true),
 	  m_Generator(0), m_Version(), m_BONamePRNGState(kInitialPRNGState), m_InternalFlags(0), m_InternalUserData(nullptr),
@@ -32,7 +106,7 @@ namespace QuarzelFX
 	{
 		m_ObjectList.Clean();
 		Mem::_RawFree(m_Lookup);
-		Mem::_RawFree(m_RawStorage);
+		ReleasePoolBlock(m_RawStorage);
 	}
 
 	u32 CBaseObjectFile::_FindBucket(u32 uid) const
@@ -263,8 +337,18 @@ namespace QuarzelFX
 
 	void CBaseObjectFile::_RawSetStorage(void* block, u32 size)
 	{
+		if (m_RawStorage == block)
+			return;
+		ReleasePoolBlock(m_RawStorage); // a second load into the file: the first block goes with its objects
 		m_RawStorage = block;
 		m_RawStorageSize = size;
+		if (block == nullptr)
+			return;
+		Threads::TScopedLock<Threads::CCriticalSection> lock(g_PoolLock);
+		if (!g_PoolBlocks.PushBack(SPoolBlock{(const u8*)block, (const u8*)block + size, 0, false}).Valid())
+			CLog::Log(CLog::Level_Error, g_LogModuleClass_BaseObject,
+					  "Out of memory: the raw storage of \"%s\" is freed with the file, not with its last object",
+					  m_Path.Data());
 	}
 
 	u32 CBaseObjectFile::_GetObjectRandomNameSuffix()

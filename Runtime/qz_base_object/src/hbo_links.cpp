@@ -168,6 +168,13 @@ namespace QuarzelFX
 			{
 				const sreg size = rawFile.m_ObjectsRawStorage_End - rawFile.m_ObjectsRawStorage;
 				file->_RawSetStorage(rawFile.m_ObjectsRawStorage, size > 0 ? (u32)size : 0);
+				u32 inBlock = 0;
+				for (const PBaseObject& object : rawFile.m_Objects)
+					inBlock += object != nullptr && (const u8*)object.Get() >= rawFile.m_ObjectsRawStorage &&
+									   (const u8*)object.Get() < rawFile.m_ObjectsRawStorage_End
+								   ? 1
+								   : 0;
+				Internal::_PoolObjectsAdded(rawFile.m_ObjectsRawStorage, inBlock);
 			}
 			file->m_Version = rawFile.m_FileVersion;
 			file->m_IsBinary = rawFile.m_ReadMode == Read_Binary;
@@ -433,6 +440,20 @@ namespace QuarzelFX
 		{
 			ResolveField(object, object->GetFieldDefinition(fieldId), objectList, nullptr);
 			return true;
+		}
+
+		void CInternals::Unlinked_DropAllLinks(const TMemoryView<const PBaseObject>& objectList)
+		{
+			for (u32 o = 0; o < objectList.Count(); ++o)
+			{
+				CBaseObject* object = objectList[o].Get();
+				if (object == nullptr || object->Linked())
+					continue;
+				ForEachLinkSlot(object, [object](CLink& link) {
+					_UnregisterLinkRef(object, link);
+					link.m_DataFeed = nullptr;
+				});
+			}
 		}
 
 		void CInternals::Unlinked_RawClearAllLinks(const TMemoryView<const PBaseObject>& objectList)

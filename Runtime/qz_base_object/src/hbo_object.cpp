@@ -31,6 +31,8 @@ namespace QuarzelFX
 		this->~CBaseObject();
 		if (!fromPool)
 			Mem::_RawFree(memory, Mem::AllocType_Generic, Mem::Origin_New);
+		else
+			HBO::Internal::_PoolObjectDied(memory);
 	}
 
 	bool CBaseObject::VirtualLink()

@@ -15,6 +15,8 @@ namespace QuarzelFX
 		{
 			PBaseObjectFile file(fileToRegisterIFP);
 			const CString path(pureVirtualPath.Data(), pureVirtualPath.Length());
+			if (file == nullptr || path.Length() != pureVirtualPath.Length())
+				return nullptr; // the path could not be copied
 			{
 				CScopedFileListLock lock(context->_m_FileListLock);
 				QZ_ASSERT_MESSAGE(context->_m_FileList.Find(path) == nullptr,

@@ -340,3 +340,37 @@ TEST(BaseObjectUnlink, ChainsAndCyclesLeaveNothingAlive)
 		EXPECT_EQ(CBaseObjectStats::m_HBO_RawCount, live) << operation;
 	}
 }
+
+TEST(BaseObjectFiles, RawStorageLivesUntilItsLastObject)
+{
+	// Objects built by a serializer inside a storage block that the file takes over; one of
+	// them is still held when the file goes away.
+	SFixture f;
+	PBaseObjectFile file = f.File("pool/file");
+	const u32 stride = ((u32)sizeof(CTestDerived) + 15u) & ~15u;
+	u8* block = (u8*)Mem::_RawAlloc(2 * stride, 16);
+	ASSERT_NE(block, nullptr);
+	TRefPtr<CTestDerived> held;
+	{
+		HBO::SReadRawFile raw;
+		raw.m_ObjectsRawStorage = block;
+		raw.m_ObjectsRawStorage_Cur = block + 2 * stride;
+		raw.m_ObjectsRawStorage_End = block + 2 * stride;
+		raw.m_UsesRawStorage = true;
+		PBaseObject a = CTestDerived::m_Handler->NewBareObjectFromMemory(block);
+		PBaseObject b = CTestDerived::m_Handler->NewBareObjectFromMemory(block + stride);
+		HBO::CInternals::Unlinked_SetUID(a.Get(), 1);
+		HBO::CInternals::Unlinked_SetUID(b.Get(), 2);
+		static_cast<CTestDerived*>(a.Get())->m_Link.m_DataFeed = b;
+		raw.m_Objects.PushBack(a);
+		raw.m_Objects.PushBack(b);
+		ASSERT_TRUE(HBO::CInternals::LinkAll(file.Get(), raw, HBO::OnNameCollision_Error));
+		held = static_cast<CTestDerived*>(a.Get());
+	}
+	file->Unload();
+	file = nullptr; // the file dies; the block stays for the object still held
+	held->m_Scale = 4.0f;
+	EXPECT_EQ(held->m_Scale, 4.0f);
+	EXPECT_TRUE(held->m_Link.Empty());
+	held = nullptr; // the last object frees the block (the sanitizers and valgrind check it)
+}

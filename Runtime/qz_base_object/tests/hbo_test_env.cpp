@@ -78,23 +78,28 @@ namespace QuarzelFX
 			return false;
 		}
 
+		namespace
+		{
+			std::string Text(const char* s) { return s != nullptr ? s : ""; }
+		}
+
 		void CRecorder::ObjectModified(HBO::CContext*, const char* oldPath, const char* newPath, CBaseObject* object,
 									   HBO::EContextAction action)
 		{
 			static const char* const kNames[] = {"Modified", "Added", "Renamed", "AboutToDelete", "Deleted"};
-			m_Events.push_back(std::string(kNames[action]) + ":" + std::to_string(object->UID()) + ":" + oldPath + ">" + newPath);
+			m_Events.push_back(std::string(kNames[action]) + ":" + std::to_string(object->UID()) + ":" + Text(oldPath) + ">" + Text(newPath));
 		}
 
 		void CRecorder::FieldModified(CBaseObject* object, const HBO::CFieldDefinition& field, HBO::EContextFieldAction action)
 		{
 			static const char* const kNames[] = {"PreSet", "SetSuccess", "SetFailure", "Modified_SelfOrDescendents"};
-			m_Events.push_back(std::string(kNames[action]) + ":" + std::to_string(object->UID()) + ":" + field.Name());
+			m_Events.push_back(std::string(kNames[action]) + ":" + std::to_string(object->UID()) + ":" + Text(field.Name()));
 		}
 
 		void CRecorder::FileModified(const CBaseObjectFile* file, HBO::EContextFileAction action)
 		{
 			static const char* const kNames[] = {"AboutToLoad", "Loaded", "AboutToUnload", "Unloaded"};
-			m_Events.push_back(std::string(kNames[action]) + ":" + file->Path().Data());
+			m_Events.push_back(std::string(kNames[action]) + ":" + Text(file->Path().Data()));
 		}
 
 		bool RegisterTestClasses()

@@ -10,13 +10,14 @@
 //----------------------------------------------------------------------------
 #pragma once
 
-#include "qz_base_object/hbo_internals.h"
+#include "qz_base_object/hbo_serializer.h"
 #include "layer_0/kr_thread/kr_thread.h"
 
 namespace QuarzelFX
 {
 	class CResourceManager;
 	class IFileSystem;
+	class CMessageStream;
 
 	namespace HBO
 	{
@@ -49,6 +50,28 @@ namespace QuarzelFX
 			CContext& operator=(const CContext&) = delete;
 
 			virtual CResourceManager* ResourceManager() const { return m_ResourceManager; }
+			// The resource manager's file system (null without one).
+			virtual IFileSystem* FileController() const;
+
+			// Loads (or returns the loaded) file. A reload reads and parses the new content first
+			// and replaces the loaded file only when that succeeds. Null on failure; a file whose
+			// objects could not all be linked stays loaded, but the result is null and the
+			// messages hold the error.
+			virtual PBaseObjectFile LoadFile(const CString& path, bool reload, bool* fileAlreadyLoaded,
+											 CMessageStream* outMessages);
+			virtual PBaseObjectFile LoadFile_Pure(const CStringView& purePath, bool reload, bool* fileAlreadyLoaded,
+												  CMessageStream* outMessages);
+			virtual PBaseObjectFile LoadFile_AndCreateIFN(const CString& path, bool reload, CMessageStream* outMessages);
+			virtual PBaseObjectFile LoadFile_AndCreateIFN_Pure(const CStringView& purePath, bool reload,
+															   CMessageStream* outMessages);
+			PBaseObjectFile LoadFileFromStream(CConstMemoryStream& stream, const CString& path, bool reload,
+											   CMessageStream* outMessages);
+			PBaseObjectFile LoadFileFromStream_Pure(CConstMemoryStream& stream, const CStringView& purePath, bool reload,
+													CMessageStream* outMessages);
+			virtual bool WriteFile(const CBaseObjectFile* file, const CString& rawPath, bool pathNotVirtual,
+								   CMessageStream* outMessages);
+			static bool WriteFile(IFileSystem* fsController, const CBaseObjectFile* file, const CString& rawPath,
+								  bool pathNotVirtual, CMessageStream* outMessages);
 
 			PBaseObjectFile FindFile(const CString& filePath);
 			PBaseObjectFile FindFile_Pure(const CStringView& pureFilePath);
@@ -88,9 +111,16 @@ namespace QuarzelFX
 			u32 m_CreationThread;
 			TArray<CContextCallbacks*> m_ModificationCallbacks;
 			CbNewUID m_CbNewUID;
+			IFileSystem* m_PackNotifierFileSystem;
 
 		private:
 			PBaseObjectFile _NewEmptyFile(const CStringView& purePath, EContextFileAction notif);
+			void _InitFileSystemLink();
+			void _ReleaseFileSystemLink();
+			bool _ReadRaw(CConstMemoryStream& stream, const CString& path, SReadRawFile& raw, CMessageStream& messages);
+			PBaseObjectFile _ReplaceWithParsed(const CString& path, const PBaseObjectFile& existing,
+											   CConstMemoryStream& stream, const void* inputBuffer,
+											   CMessageStream& messages, bool& linked);
 		};
 
 		// Opens a deferred-call scope of a context for its lifetime.

@@ -23,6 +23,13 @@ namespace QuarzelFX
 			CGuid m_Slot;
 		};
 
+		namespace Internal
+		{
+			// Objects built in a registered raw storage block keep it alive (see _RawSetStorage).
+			void _PoolObjectsAdded(const void* block, u32 count);
+			void _PoolObjectDied(const void* memory);
+		}
+
 		enum EGeneratorTag : u32
 		{
 			Generator_None = 0,

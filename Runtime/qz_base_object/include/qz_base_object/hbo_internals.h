@@ -68,6 +68,9 @@ namespace QuarzelFX
 			static bool ResolveLinksFromUIDs(CBaseObject* object, const TMemoryView<const PBaseObject>& objectList);
 			static bool ResolveLinkFromUID(CBaseObject* object, u32 fieldId, const TMemoryView<const PBaseObject>& objectList);
 			static void Unlinked_RawClearAllLinks(const TMemoryView<const PBaseObject>& objectList);
+			// Drops every resolved link of the objects that were not linked into a file (a read
+			// whose record is thrown away), so that link cycles among them do not keep them alive.
+			static void Unlinked_DropAllLinks(const TMemoryView<const PBaseObject>& objectList);
 			static void Unlinked_SetUID(CBaseObject* object, u32 uid) { object->_m_HBO_UID = uid; }
 			static void Unlinked_InitFromPool(CBaseObject* object) { object->_m_HBO_Flags |= Flag_AllocatedFromPool; }
 			static void Unlinked_SetAllFieldsToDefaults(CBaseObject* object);

@@ -9,15 +9,17 @@
 #pragma once
 
 #include "qz_base_object/hbo_internals.h"
+#include "kr_streams.h"
 
 namespace QuarzelFX
 {
-	class CStream;
-	class CConstMemoryStream;
 	class CMessageStream;
 
 	namespace HBO
 	{
+		// The read-only memory stream over a whole file that serializers read from.
+		typedef CMemoryStreamReadOnly CConstMemoryStream;
+
 		enum EReadMode
 		{
 			Read_None = 0,
@@ -71,5 +73,12 @@ namespace QuarzelFX
 			virtual bool WriteObject(CStream& streamOut, const CBaseObject& object, CMessageStream& outMessages,
 									 bool forceDefaultWrites) = 0;
 		};
+
+		// Serializers are made per operation by the factory of their form; the context asks the
+		// binary one, then the text one. A null factory leaves the form unsupported.
+		typedef ISerializer* (*FnNewSerializer)();
+		void SetSerializerFactory(EReadMode form, FnNewSerializer factory);
+		// A new serializer of that form (QZ_DELETE it), or null.
+		ISerializer* NewSerializer(EReadMode form);
 	}
 }
