@@ -402,6 +402,50 @@ TEST(MathsNoiseFast, BatchesCoherentPointsAndRange)
 		for (int i = 0; i < 5; ++i)
 			EXPECT_EQ(Lattice3D(n, InterpolatorQuintic, &pts[0].x()), out[i]);
 	}
+	// Packed, 16-byte aligned views take four points per step: the same values as one
+	// point at a time, at every count (blocks of four and the rest).
+	alignas(16) static float packed[3 * 64];
+	for (float& f : packed)
+		f = d(rng);
+	alignas(16) float res[64 * 2];
+	for (u32 count : {1u, 4u, 7u, 64u})
+		for (ENoiseInterpolator f : kFades)
+		{
+			const TStridedMemoryView<float> ov(res, count, 8);
+			const TStridedMemoryView<const CFloat3> v3((const CFloat3*)packed, count);
+			const TStridedMemoryView<const CFloat2> v2((const CFloat2*)packed, count);
+			const TStridedMemoryView<const float> v1(packed, count);
+			for (int dim = 1; dim <= 3; ++dim)
+			{
+				if (f == InterpolatorLinear)
+					dim == 1   ? n.SampleLinear1D(ov, v1)
+					: dim == 2 ? n.SampleLinear2D(ov, v2)
+					           : n.SampleLinear3D(ov, v3);
+				else if (f == InterpolatorCubic)
+					dim == 1 ? n.SampleCubic1D(ov, v1) : dim == 2 ? n.SampleCubic2D(ov, v2) : n.SampleCubic3D(ov, v3);
+				else
+					dim == 1   ? n.SampleQuintic1D(ov, v1)
+					: dim == 2 ? n.SampleQuintic2D(ov, v2)
+					           : n.SampleQuintic3D(ov, v3);
+				for (u32 i = 0; i < count; ++i)
+				{
+					float one;
+					const TStridedMemoryView<float> o1(&one, 1);
+					if (dim == 1)
+						one = Lattice1D(n, f, packed[i]);
+					else if (dim == 3)
+						one = Lattice3D(n, f, packed + 3 * i);
+					else if (f == InterpolatorLinear)
+						n.SampleLinear2D(o1, TStridedMemoryView<const CFloat2>((const CFloat2*)(packed + 2 * i), 1));
+					else if (f == InterpolatorCubic)
+						n.SampleCubic2D(o1, TStridedMemoryView<const CFloat2>((const CFloat2*)(packed + 2 * i), 1));
+					else
+						n.SampleQuintic2D(o1, TStridedMemoryView<const CFloat2>((const CFloat2*)(packed + 2 * i), 1));
+					ASSERT_EQ(one, res[2 * i])
+					    << "dim " << dim << " fade " << (int)f << " count " << count << " point " << i;
+				}
+			}
+		}
 	// Coherent: four points of one cell (exact eighths), and four copies of one point.
 	const Float4 cell[4] = {Float4(10.125f, -3.5f, 7.25f, 0), Float4(10.5f, -3.25f, 7.75f, 0),
 	                        Float4(10.875f, -3.875f, 7.0f, 0), Float4(10.0f, -3.0f, 7.5f, 0)};

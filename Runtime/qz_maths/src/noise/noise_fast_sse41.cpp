@@ -141,17 +141,87 @@ namespace QuarzelFX
 			return reinterpret_cast<const float*>(static_cast<const u8*>(base) + (u64)k * stride);
 		}
 
-		// One value per input point; an unallocated lattice writes zeros.
-		template <typename TIn, typename FnValue>
+		template <typename T> QZ_FORCEINLINE T LerpT(T p, T q, T s) { return (q - p) * s + p; }
+
+		// Four points at once (1D to 3D): the same operations as one at a time, lane by
+		// lane, the lattice reads gathered per lane.
+		template <typename F, int Dim> SIMD_SSE::Float4 ValueFour(const float* G, const float* const pts[4])
+		{
+			using SIMD_SSE::Float4;
+			alignas(16) s32 cell[3][4];
+			Float4 t[3];
+			for (int d = 0; d < Dim; ++d)
+			{
+				const Float4 c(pts[0][d], pts[1][d], pts[2][d], pts[3][d]);
+				const Float4 fl = SIMD_SSE::Floor(c);
+				_mm_store_si128(reinterpret_cast<__m128i*>(cell[d]),
+				                _mm_and_si128(SIMD_SSE::Isa::TruncateToInt(fl), _mm_set1_epi32(255)));
+				t[d] = c - fl;
+			}
+			const Float4 u = F::Fade(t[0]);
+			if (Dim == 1)
+			{
+				alignas(16) float p[4], q[4];
+				for (int j = 0; j < 4; ++j)
+					p[j] = G[P((u32)cell[0][j])], q[j] = G[P((u32)cell[0][j] + 1)];
+				return LerpT(Float4::LoadAligned16(p), Float4::LoadAligned16(q), u);
+			}
+			if (Dim == 2)
+			{
+				alignas(16) float L[4][4]; // corner a + 2b, lane j
+				for (int j = 0; j < 4; ++j)
+				{
+					const u32 X = (u32)cell[0][j], Y = (u32)cell[1][j];
+					L[0][j] = G[P(P(X) + Y)], L[1][j] = G[P(P(X + 1) + Y)];
+					L[2][j] = G[P(P(X) + Y + 1)], L[3][j] = G[P(P(X + 1) + Y + 1)];
+				}
+				const Float4 v = F::Fade(t[1]);
+				const Float4 y0 = LerpT(Float4::LoadAligned16(L[0]), Float4::LoadAligned16(L[1]), u);
+				const Float4 y1 = LerpT(Float4::LoadAligned16(L[2]), Float4::LoadAligned16(L[3]), u);
+				return LerpT(y0, y1, v);
+			}
+			alignas(16) float L[8][4];
+			for (int j = 0; j < 4; ++j)
+			{
+				float c8[8];
+				Corners3(G, (u32)cell[0][j], (u32)cell[1][j], (u32)cell[2][j], c8);
+				for (int k = 0; k < 8; ++k)
+					L[k][j] = c8[k];
+			}
+			const Float4 v = F::Fade(t[1]), w = F::Fade(t[2]);
+			const auto l = [&](int k) { return Float4::LoadAligned16(L[k]); };
+			const Float4 x00 = LerpT(l(0), l(1), u), x10 = LerpT(l(2), l(3), u), x01 = LerpT(l(4), l(5), u),
+			             x11 = LerpT(l(6), l(7), u);
+			return LerpT(LerpT(x00, x10, v), LerpT(x01, x11, v), w);
+		}
+
+		// One value per input point; an unallocated lattice writes zeros. With `four`, packed
+		// 16-byte aligned input and output go four points per step (the same values).
+		template <typename TIn, typename FnValue, typename FnFour>
 		void Batch(const float* G, const TStridedMemoryView<float>& output,
-		           const TStridedMemoryView<const TIn>& vectors, FnValue value)
+		           const TStridedMemoryView<const TIn>& vectors, FnValue value, FnFour four, bool fourWide = true)
 		{
 			const u32 count = output.Count();
 			QZ_ASSERT_MESSAGE(G != nullptr, "Sampling a noise whose lattice could not be allocated");
 			QZ_ASSERT_MESSAGE(vectors.Count() >= count || vectors.Stride() == 0,
 			                  "Noise input view holds %u points for %u outputs", vectors.Count(), count);
 			u8* out = reinterpret_cast<u8*>(output.Data());
-			for (u32 k = 0; k < count; ++k, out += output.Stride())
+			u32 k = 0;
+			if (fourWide && G != nullptr && vectors.Stride() == sizeof(TIn) && ((ureg)vectors.Data() & 15) == 0 &&
+			    ((ureg)out & 15) == 0)
+			{
+				for (; k + 4 <= count; k += 4)
+				{
+					const float* pts[4];
+					for (u32 j = 0; j < 4; ++j)
+						pts[j] = In(vectors.Data(), vectors.Stride(), k + j);
+					float r[4];
+					four(G, pts).StoreUnaligned(r);
+					for (u32 j = 0; j < 4; ++j, out += output.Stride())
+						memcpy(out, &r[j], sizeof(float));
+				}
+			}
+			for (; k < count; ++k, out += output.Stride())
 			{
 				const float r = G ? value(G, In(vectors.Data(), vectors.Stride(), k)) : 0.0f;
 				memcpy(out, &r, sizeof(r));
@@ -206,22 +276,30 @@ namespace QuarzelFX
 	void CFastNoise3::Sample##Fade##1D(const TStridedMemoryView<float>& output,                                        \
 	                                   const TStridedMemoryView<const float>& vectors) const                           \
 	{                                                                                                                  \
-		Batch(m_Gradients, output, vectors, [](const float* G, const float* c) { return Value1<Policy>(G, c); });      \
+		Batch(                                                                                                         \
+		    m_Gradients, output, vectors, [](const float* G, const float* c) { return Value1<Policy>(G, c); },         \
+		    [](const float* G, const float* const* p) { return ValueFour<Policy, 1>(G, p); });                         \
 	}                                                                                                                  \
 	void CFastNoise3::Sample##Fade##2D(const TStridedMemoryView<float>& output,                                        \
 	                                   const TStridedMemoryView<const CFloat2>& vectors) const                         \
 	{                                                                                                                  \
-		Batch(m_Gradients, output, vectors, [](const float* G, const float* c) { return Value2<Policy>(G, c); });      \
+		Batch(                                                                                                         \
+		    m_Gradients, output, vectors, [](const float* G, const float* c) { return Value2<Policy>(G, c); },         \
+		    [](const float* G, const float* const* p) { return ValueFour<Policy, 2>(G, p); });                         \
 	}                                                                                                                  \
 	void CFastNoise3::Sample##Fade##3D(const TStridedMemoryView<float>& output,                                        \
 	                                   const TStridedMemoryView<const CFloat3>& vectors) const                         \
 	{                                                                                                                  \
-		Batch(m_Gradients, output, vectors, [](const float* G, const float* c) { return Value3<Policy>(G, c); });      \
+		Batch(                                                                                                         \
+		    m_Gradients, output, vectors, [](const float* G, const float* c) { return Value3<Policy>(G, c); },         \
+		    [](const float* G, const float* const* p) { return ValueFour<Policy, 3>(G, p); });                         \
 	}                                                                                                                  \
 	void CFastNoise3::Sample##Fade##4D(const TStridedMemoryView<float>& output,                                        \
 	                                   const TStridedMemoryView<const CFloat4>& vectors) const                         \
 	{                                                                                                                  \
-		Batch(m_Gradients, output, vectors, [](const float* G, const float* c) { return Value4<Policy>(G, c); });      \
+		Batch(                                                                                                         \
+		    m_Gradients, output, vectors, [](const float* G, const float* c) { return Value4<Policy>(G, c); },         \
+		    [](const float*, const float* const*) { return SIMD_SSE::Float4::Zero(); }, false);                        \
 	}                                                                                                                  \
 	SIMD_SSE::Scalar CFastNoise3::Sample##Fade(SIMD_SSE::Float4 position) const                                        \
 	{                                                                                                                  \

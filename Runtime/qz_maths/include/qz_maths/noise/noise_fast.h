@@ -32,25 +32,29 @@ namespace QuarzelFX
 
 	namespace Noise
 	{
-		// Fades f(t) and their derivatives f'(t) on a fraction t in [0, 1).
+		// Fades f(t) and their derivatives f'(t) on a fraction t in [0, 1); Fade also runs on
+		// four lanes (SIMD_SSE::Float4) with the same operations.
 		class CInterpolatorLinear
 		{
 		  public:
-			static QZ_FORCEINLINE float Fade(float t) { return t; }
+			template <typename T> static QZ_FORCEINLINE T Fade(T t) { return t; }
 			static QZ_FORCEINLINE float Derivative(float) { return 1.0f; }
 			static constexpr bool kHasDerivativeFactor = false;
 		};
 		class CInterpolatorCubic
 		{
 		  public:
-			static QZ_FORCEINLINE float Fade(float t) { return (3.0f - (t + t)) * (t * t); }
+			template <typename T> static QZ_FORCEINLINE T Fade(T t) { return (3.0f - (t + t)) * (t * t); }
 			static QZ_FORCEINLINE float Derivative(float t) { return 6.0f * t - t * (6.0f * t); }
 			static constexpr bool kHasDerivativeFactor = true;
 		};
 		class CInterpolatorQuintic
 		{
 		  public:
-			static QZ_FORCEINLINE float Fade(float t) { return ((6.0f * t - 15.0f) * t + 10.0f) * ((t * t) * t); }
+			template <typename T> static QZ_FORCEINLINE T Fade(T t)
+			{
+				return ((6.0f * t - 15.0f) * t + 10.0f) * ((t * t) * t);
+			}
 			static QZ_FORCEINLINE float Derivative(float t)
 			{
 				const float t30 = 30.0f * (t * t);
