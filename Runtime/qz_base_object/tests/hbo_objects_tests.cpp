@@ -146,3 +146,23 @@ TEST(BaseObjects, GraphQueries)
 	EXPECT_TRUE(a->m_Links.Count() == 2) << "links from other files to unloaded objects are cleared";
 	fixture.m_File->Unload();
 }
+
+TEST(BaseObjects, ReferrersHearOfTheirTargetsChanges)
+{
+	SFileFixture fixture("notify");
+	CRecorder recorder;
+	fixture.m_Context.AddModificationCallbacks(&recorder, false);
+	TRefPtr<CTestDerived> target = fixture.New(1), single = fixture.New(2), both = fixture.New(3);
+	Link(single.Get(), target.Get());
+	Link(both.Get(), target.Get());
+	AddToArray(both.Get(), target.Get());
+	AddToArray(both.Get(), target.Get());
+	recorder.m_Events.clear();
+	target->TriggerModificationOfLinkedFieldsInReferencingObjects();
+	// Each referrer in list order, each of its fields plugged to the target once.
+	EXPECT_EQ(recorder.m_Events, (std::vector<std::string>{"Modified_SelfOrDescendents:2:Link",
+														   "Modified_SelfOrDescendents:3:Link",
+														   "Modified_SelfOrDescendents:3:Links"}));
+	fixture.m_Context.RemoveModificationCallbacks(&recorder, false);
+	fixture.m_File->Unload();
+}
