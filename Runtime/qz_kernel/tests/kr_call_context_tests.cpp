@@ -2,6 +2,8 @@
 
 #include "layer_0/kr_thread/kr_thread.h"
 
+#include "kr_threads_test_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +49,10 @@ TEST(CallContext, NestedScopesListNewestFirst)
 
 TEST(CallContext, CallstackWalkStaysInBounds)
 {
+	// Frames compiled without frame pointers hold other values where the chain would be: valgrind
+	// reports reading them (the walk itself stays inside the stack).
+	if (Testing::UnderValgrind())
+		GTEST_SKIP() << "the frame chain reads stack words valgrind considers uninitialised";
 	u64 frames[64];
 	EXPECT_EQ(0u, WalkFromHere(frames, 0, 0));
 	EXPECT_EQ(0u, WalkFromHere(frames, 64, 100000));
