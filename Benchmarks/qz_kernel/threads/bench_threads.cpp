@@ -6,7 +6,8 @@
 //                          prerequisites each), wall time
 // The pool runs 31 workers plus the helping main thread; TBB runs in an arena of
 // 32 threads. Prints the ratios (kernel throughput / TBB throughput, TBB time /
-// kernel time: above 1 means the kernel is faster).
+// kernel time: above 1 means the kernel is faster). Jobs are reused across
+// iterations once their launch is over, as pooled frame jobs are.
 //----------------------------------------------------------------------------
 #include "kr_main.h"
 #include "layer_0/kr_thread_pool/kr_async_job.h"
@@ -111,6 +112,19 @@ namespace
 		return jobs;
 	}
 
+	// A job may be reused only once its launch is over (the worker that ran it may still be
+	// releasing it after the counter reached 0): wait for that, then make it reusable.
+	template <typename TJob>
+	void ResetJobs(std::vector<TRefPtr<TJob>>& jobs)
+	{
+		for (auto& j : jobs)
+		{
+			while (j->Dependencies() != CAsynchronousJob::JF_Done + 1 || j->RefCount() != 1)
+				CCurrentThread::Yield(16);
+			j->_Reset();
+		}
+	}
+
 	void RunAndWait(SKernel& k, std::vector<CAsynchronousJob*>& raw, SCounter& counter)
 	{
 		counter.m_Left.store((int)raw.size());
@@ -129,9 +143,8 @@ namespace
 			raw.push_back(j.Get());
 		for (auto _ : state)
 		{
-			for (auto& j : jobs)
-				j->_Reset();
 			RunAndWait(k, raw, counter);
+			ResetJobs(jobs);
 		}
 		state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 	}
@@ -146,9 +159,8 @@ namespace
 			raw.push_back(j.Get());
 		for (auto _ : state)
 		{
-			for (auto& j : jobs)
-				j->_Reset();
 			RunAndWait(k, raw, counter);
+			ResetJobs(jobs);
 		}
 		state.SetItemsProcessed(state.iterations());
 	}
