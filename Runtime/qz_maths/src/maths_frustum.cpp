@@ -75,8 +75,8 @@ namespace QuarzelFX
 				}
 				float Radius(const CFloat4& n) const
 				{
-					return (Internal::AbsValue(n.x()) * m_Half.x() + Internal::AbsValue(n.y()) * m_Half.y()) +
-					       Internal::AbsValue(n.z()) * m_Half.z();
+					return (MathsInternal::AbsValue(n.x()) * m_Half.x() + MathsInternal::AbsValue(n.y()) * m_Half.y()) +
+					       MathsInternal::AbsValue(n.z()) * m_Half.z();
 				}
 			};
 

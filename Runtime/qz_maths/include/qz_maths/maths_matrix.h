@@ -215,7 +215,7 @@ namespace QuarzelFX
 		{
 			for (u32 i = 0; i < 3; i++)
 				for (u32 j = i + 1; j < 3; j++)
-					if (!(Internal::AbsValue(Dot(StrippedAxis(i), StrippedAxis(j))) <= tolerance))
+					if (!(MathsInternal::AbsValue(Dot(StrippedAxis(i), StrippedAxis(j))) <= tolerance))
 						return false;
 			return true;
 		}

@@ -218,8 +218,8 @@ namespace QuarzelFX
 			const VectorType h = box.Extent() * T(0.5);
 			VectorType r;
 			for (u32 k = 0; k < 3; k++)
-				r[k] = (Internal::AbsValue(m[0][k]) * h[0] + Internal::AbsValue(m[1][k]) * h[1]) +
-				       Internal::AbsValue(m[2][k]) * h[2];
+				r[k] = (MathsInternal::AbsValue(m[0][k]) * h[0] + MathsInternal::AbsValue(m[1][k]) * h[1]) +
+				       MathsInternal::AbsValue(m[2][k]) * h[2];
 			m_Limits[0] = c - r;
 			m_Limits[1] = c + r;
 		}

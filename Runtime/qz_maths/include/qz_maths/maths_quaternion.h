@@ -136,7 +136,7 @@ namespace QuarzelFX
 		// Angle of the rotation between two unit quaternions.
 		T ErrorBetween(const TQuaternion& o) const
 		{
-			T d = Internal::AbsValue(Dot(o));
+			T d = MathsInternal::AbsValue(Dot(o));
 			d = d > T(1) ? T(1) : d;
 			return T(2) * T(acos(double(d)));
 		}

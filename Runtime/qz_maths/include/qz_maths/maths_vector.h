@@ -99,7 +99,7 @@ namespace QuarzelFX
 #undef QZ_VECTOR_COMPOUND_INT
 	};
 
-	namespace Internal
+	namespace MathsInternal
 	{
 		template <typename T> inline bool IsNanValue(T v)
 		{
@@ -129,7 +129,7 @@ namespace QuarzelFX
 			memcpy(&v, bytes, sizeof(T));
 			return v;
 		}
-	} // namespace Internal
+	} // namespace MathsInternal
 
 	//----------------------------------------------------------------------------
 	// Masks, comparisons and queries.
@@ -173,21 +173,21 @@ namespace QuarzelFX
 		{
 			MaskType r;
 			for (u32 i = 0; i < N; i++)
-				r.m_Data[i] = (!Internal::IsNanValue(m_Data[i]) && !Internal::IsInfValue(m_Data[i])) ? -1 : 0;
+				r.m_Data[i] = (!MathsInternal::IsNanValue(m_Data[i]) && !MathsInternal::IsInfValue(m_Data[i])) ? -1 : 0;
 			return r;
 		}
 		MaskType MaskInfinite() const
 		{
 			MaskType r;
 			for (u32 i = 0; i < N; i++)
-				r.m_Data[i] = Internal::IsInfValue(m_Data[i]) ? -1 : 0;
+				r.m_Data[i] = MathsInternal::IsInfValue(m_Data[i]) ? -1 : 0;
 			return r;
 		}
 		MaskType MaskNan() const
 		{
 			MaskType r;
 			for (u32 i = 0; i < N; i++)
-				r.m_Data[i] = Internal::IsNanValue(m_Data[i]) ? -1 : 0;
+				r.m_Data[i] = MathsInternal::IsNanValue(m_Data[i]) ? -1 : 0;
 			return r;
 		}
 
@@ -211,7 +211,7 @@ namespace QuarzelFX
 		bool Equals(const SelfType& o, T tolerance) const
 		{
 			for (u32 i = 0; i < N; i++)
-				if (!(Internal::AbsValue(T(m_Data[i] - o.m_Data[i])) <= tolerance))
+				if (!(MathsInternal::AbsValue(T(m_Data[i] - o.m_Data[i])) <= tolerance))
 					return false;
 			return true;
 		}
@@ -257,11 +257,11 @@ namespace QuarzelFX
 			return r;
 		}
 		void Normalize() { Self() = Normalized(); }
-		bool IsNormalized(T tolerance) const { return Internal::AbsValue(T(LengthSquared() - T(1))) <= tolerance; }
+		bool IsNormalized(T tolerance) const { return MathsInternal::AbsValue(T(LengthSquared() - T(1))) <= tolerance; }
 		bool IsZero(T tolerance) const
 		{
 			for (u32 i = 0; i < N; i++)
-				if (!(Internal::AbsValue(m_Data[i]) <= tolerance))
+				if (!(MathsInternal::AbsValue(m_Data[i]) <= tolerance))
 					return false;
 			return true;
 		}
@@ -269,21 +269,21 @@ namespace QuarzelFX
 		bool IsFinite() const
 		{
 			for (u32 i = 0; i < N; i++)
-				if (Internal::IsNanValue(m_Data[i]) || Internal::IsInfValue(m_Data[i]))
+				if (MathsInternal::IsNanValue(m_Data[i]) || MathsInternal::IsInfValue(m_Data[i]))
 					return false;
 			return true;
 		}
 		bool IsNan() const
 		{
 			for (u32 i = 0; i < N; i++)
-				if (Internal::IsNanValue(m_Data[i]))
+				if (MathsInternal::IsNanValue(m_Data[i]))
 					return true;
 			return false;
 		}
 		bool IsInfinite() const
 		{
 			for (u32 i = 0; i < N; i++)
-				if (Internal::IsInfValue(m_Data[i]))
+				if (MathsInternal::IsInfValue(m_Data[i]))
 					return true;
 			return false;
 		}
@@ -312,7 +312,7 @@ namespace QuarzelFX
 		void ConvertBigEndian()
 		{
 			for (u32 i = 0; i < N; i++)
-				m_Data[i] = Internal::ByteSwap(m_Data[i]);
+				m_Data[i] = MathsInternal::ByteSwap(m_Data[i]);
 		}
 		SelfType LittleEndian() const { return Self(); }
 		SelfType BigEndian() const
@@ -563,7 +563,7 @@ namespace QuarzelFX
 	{
 		TVector<T, N> r;
 		for (u32 i = 0; i < N; i++)
-			r.m_Data[i] = Internal::AbsValue(a.m_Data[i]);
+			r.m_Data[i] = MathsInternal::AbsValue(a.m_Data[i]);
 		return r;
 	}
 
