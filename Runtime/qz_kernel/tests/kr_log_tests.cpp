@@ -166,7 +166,7 @@ namespace
 {
 	struct SEntries
 	{
-		void Add(const SLogUniqueEntry& e) { m_Entries.push_back({e.m_Name, e.m_HitCount}); }
+		void Add(const SLogUniqueEntry& e) { m_Entries.push_back({e.m_Name.Data(), e.m_HitCount}); }
 		std::vector<std::pair<std::string, int>> m_Entries;
 	};
 }

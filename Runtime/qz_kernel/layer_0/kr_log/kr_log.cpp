@@ -38,15 +38,6 @@ namespace QuarzelFX
 		};
 		SLogInternals g_Log;
 
-		char* DupString(const char* text)
-		{
-			const size_t length = strlen(text);
-			char* copy = (char*)QZ_MALLOC(length + 1);
-			if (copy != nullptr)
-				memcpy(copy, text, length + 1);
-			return copy;
-		}
-
 		// Formats into `stack` (1024 bytes); texts of 1023 characters or more are formatted again
 		// into a 32 KiB heap block, returned in `heap` (kept truncated when that allocation fails).
 		const char* FormatText(char (&stack)[1024], char*& heap, const char* format, va_list args)
@@ -276,69 +267,49 @@ namespace QuarzelFX
 	struct CLogUniqueCollection::SRegistry
 	{
 		Threads::CCriticalSection m_Lock;
-		SLogUniqueEntry* m_Slots = nullptr; // a slot is free when its name is null
-		u32 m_Capacity = 0;
+		TArray<SLogUniqueEntry> m_Slots; // power-of-two count (or none); a slot is free when its name is empty
 		u32 m_Count = 0;
 		bool m_LogFirst = false;
 
 		// Murmur3 of the name bytes, seeded with the byte length.
-		static u32 Hash(const char* name)
-		{
-			const u32 length = (u32)strlen(name);
-			return CRawHasher_Murmur3::Hash(name, length, length);
-		}
+		static u32 Hash(const char* name, u32 length) { return CRawHasher_Murmur3::Hash(name, length, length); }
 
-		SLogUniqueEntry* Find(const char* name, u32 hash) const
+		// The slot holding `name`, or the free slot where it would go.
+		static SLogUniqueEntry& Probe(TArray<SLogUniqueEntry>& slots, const char* name, u32 length, u32 hash)
 		{
-			const u32 mask = m_Capacity - 1;
+			const u32 mask = slots.Count() - 1;
 			u32 index = hash & mask;
-			for (u32 step = 1; step <= m_Capacity; ++step)
+			for (u32 step = 1;; ++step)
 			{
-				SLogUniqueEntry& slot = m_Slots[index];
-				if (slot.m_Name == nullptr)
-					return nullptr;
-				if (strcmp(slot.m_Name, name) == 0)
-					return &slot;
+				SLogUniqueEntry& slot = slots[index];
+				if (slot.m_Name.Empty() ||
+					(slot.m_Name.Length() == length && memcmp(slot.m_Name.Data(), name, length) == 0))
+					return slot;
 				index = (index + step) & mask;
 			}
-			return nullptr;
-		}
-
-		SLogUniqueEntry* FreeSlot(SLogUniqueEntry* slots, u32 capacity, u32 hash) const
-		{
-			const u32 mask = capacity - 1;
-			u32 index = hash & mask;
-			for (u32 step = 1; slots[index].m_Name != nullptr; ++step)
-				index = (index + step) & mask;
-			return &slots[index];
 		}
 
 		bool Grow()
 		{
-			const u32 capacity = m_Capacity * 2 > 32 ? m_Capacity * 2 : 32;
-			SLogUniqueEntry* slots = (SLogUniqueEntry*)QZ_MALLOC((u64)capacity * sizeof(SLogUniqueEntry));
-			if (slots == nullptr)
+			const u32 capacity = m_Slots.Count() * 2 > 32 ? m_Slots.Count() * 2 : 32;
+			TArray<SLogUniqueEntry> slots;
+			if (!slots.HardResize(capacity))
 				return false;
-			memset(slots, 0, capacity * sizeof(SLogUniqueEntry));
-			for (u32 i = 0; i < m_Capacity; ++i)
-				if (m_Slots[i].m_Name != nullptr)
-					*FreeSlot(slots, capacity, Hash(m_Slots[i].m_Name)) = m_Slots[i];
-			QZ_FREE(m_Slots);
-			m_Slots = slots;
-			m_Capacity = capacity;
+			for (u32 i = 0; i < m_Slots.Count(); ++i)
+			{
+				SLogUniqueEntry& entry = m_Slots[i];
+				if (entry.m_Name.Empty())
+					continue;
+				const u32 length = entry.m_Name.Length();
+				Probe(slots, entry.m_Name.Data(), length, Hash(entry.m_Name.Data(), length)) = std::move(entry);
+			}
+			m_Slots = std::move(slots);
 			return true;
 		}
 
 		void Clear()
 		{
-			for (u32 i = 0; i < m_Capacity; ++i)
-			{
-				QZ_FREE((void*)m_Slots[i].m_Location);
-				QZ_FREE((void*)m_Slots[i].m_Name);
-			}
-			QZ_FREE(m_Slots);
-			m_Slots = nullptr;
-			m_Capacity = 0;
+			m_Slots.Clean();
 			m_Count = 0;
 		}
 	};
@@ -358,41 +329,34 @@ namespace QuarzelFX
 
 	void CLogUniqueCollection::Touch(const char* location, const char* name)
 	{
-		if (m_Registry == nullptr || name == nullptr)
+		if (m_Registry == nullptr || name == nullptr || name[0] == 0)
 			return;
 		if (location == nullptr)
 			location = "";
-		bool inserted = false;
+		const u32 length = (u32)strlen(name);
+		const u32 hash = SRegistry::Hash(name, length);
 		{
 			CRegistryLock lock(m_Registry->m_Lock);
-			const u32 hash = SRegistry::Hash(name);
 			if (m_Registry->m_Count != 0)
 			{
-				SLogUniqueEntry* entry = m_Registry->Find(name, hash);
-				if (entry != nullptr)
+				SLogUniqueEntry& entry = SRegistry::Probe(m_Registry->m_Slots, name, length, hash);
+				if (!entry.m_Name.Empty())
 				{
-					++entry->m_HitCount;
+					++entry.m_HitCount;
 					return;
 				}
 			}
-			if (2 * m_Registry->m_Count + 1 > m_Registry->m_Capacity && !m_Registry->Grow())
+			if (2 * m_Registry->m_Count + 1 > m_Registry->m_Slots.Count() && !m_Registry->Grow())
 				return;
-			char* locationCopy = DupString(location);
-			char* nameCopy = DupString(name);
-			if (locationCopy == nullptr || nameCopy == nullptr)
-			{
-				QZ_FREE(locationCopy);
-				QZ_FREE(nameCopy);
-				return;
-			}
-			SLogUniqueEntry* slot = m_Registry->FreeSlot(m_Registry->m_Slots, m_Registry->m_Capacity, hash);
-			slot->m_Location = locationCopy;
-			slot->m_Name = nameCopy;
-			slot->m_HitCount = 1;
+			SLogUniqueEntry& slot = SRegistry::Probe(m_Registry->m_Slots, name, length, hash);
+			slot.m_Name = CString(name, length);
+			if (slot.m_Name.Empty())
+				return; // no memory for the name
+			slot.m_Location = CString(location);
+			slot.m_HitCount = 1;
 			++m_Registry->m_Count;
-			inserted = true;
 		}
-		if (inserted && m_Registry->m_LogFirst)
+		if (m_Registry->m_LogFirst)
 			CLog::Log(CLog::Level_Info, g_LogModuleClass_Log, "%s : %s", location, name);
 	}
 
@@ -426,8 +390,8 @@ namespace QuarzelFX
 		if (m_Registry == nullptr)
 			return;
 		CRegistryLock lock(m_Registry->m_Lock);
-		for (u32 i = 0; i < m_Registry->m_Capacity; ++i)
-			if (m_Registry->m_Slots[i].m_Name != nullptr)
+		for (u32 i = 0; i < m_Registry->m_Slots.Count(); ++i)
+			if (!m_Registry->m_Slots[i].m_Name.Empty())
 				callback(m_Registry->m_Slots[i]);
 	}
 

@@ -17,6 +17,7 @@
 #include "kr_defs.h"
 #include "kr_refptr.h"
 #include "layer_0/kr_containers/kr_containers_array.h"
+#include "layer_0/kr_string/kr_string.h"
 
 #include <stdarg.h>
 
@@ -24,7 +25,6 @@ namespace QuarzelFX
 {
 	class ILogger;
 	class ILogListener;
-	class CString;
 	template <typename Signature>
 	class FastDelegate; // layer_0/kr_containers/kr_delegates.h
 	typedef TRefPtr<ILogger> PLogger;
@@ -127,9 +127,9 @@ namespace QuarzelFX
 	// by their name; the location of the first report is kept.
 	struct SLogUniqueEntry
 	{
-		const char* m_Location;
-		const char* m_Name;
-		s32 m_HitCount;
+		CString m_Location;
+		CString m_Name; // empty: a free slot of the map
+		s32 m_HitCount = 0;
 	};
 
 	class CLogUniqueCollection;
