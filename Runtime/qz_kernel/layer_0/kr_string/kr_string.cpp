@@ -56,22 +56,7 @@ namespace QuarzelFX
 	//------------------------------------------------------------------------
 	// Copy on write
 
-	bool CString::_MakeUnique()
-	{
-		CStringContainer* c = m_Container.Get();
-		if (c == nullptr || c->Data() == nullptr)
-			return true;
-		if (c->RefCount() < 2)
-			return true;
-		if (c->Length() == 0)
-		{
-			m_Container.Clear();
-			return true;
-		}
-		// A private copy is always fixed, whatever the shared container was.
-		m_Container = CStringContainer::New(c->Data(), c->Length());
-		return m_Container.Get() != nullptr;
-	}
+	bool CString::_MakeUnique() { return StringStorage::MakeUnique(m_Container); }
 
 	char* CString::RawDataForWriting()
 	{
@@ -104,15 +89,7 @@ namespace QuarzelFX
 			m_Container->Rebuild();
 	}
 
-	void CString::Clear()
-	{
-		if (Empty())
-			return;
-		if (m_Container->RefCount() == 1)
-			m_Container->Clear();
-		else
-			m_Container.Clear();
-	}
+	void CString::Clear() { StringStorage::Clear(m_Container); }
 
 	//------------------------------------------------------------------------
 	// Appending and prepending

@@ -96,6 +96,8 @@ namespace QuarzelFX
 		void Reverse();
 
 		// Internal building blocks, public for the other string types of the kernel.
+		// _Adopt: a string holding `container` (no copy).
+		static CString _Adopt(PStringContainer&& container) { return CString(static_cast<PStringContainer&&>(container)); }
 		bool _MakeUnique();
 		void _Concatenate(const char* string, u32 length);
 		void _Prepend(const char* string, u32 length);

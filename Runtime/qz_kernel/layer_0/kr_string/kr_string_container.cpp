@@ -4,16 +4,111 @@
 #include "layer_0/kr_string/kr_string_container.h"
 
 #include "layer_0/kr_assert/kr_assert.h"
+#include "layer_0/kr_string/kr_string_unicode.h"
 
 #include <string.h>
 
 namespace QuarzelFX
 {
-	namespace
+	//------------------------------------------------------------------------
+	// Storage shared by both unit types
+
+	template <typename TUnit>
+	template <typename TContainer>
+	TRefPtr<TContainer> TStringContainerBase<TUnit>::_AllocFixed(u32 length)
 	{
-		// Character area of a fixed container: length + 1 rounded up to 16.
-		QZ_FORCEINLINE u64 FixedArea(u32 length) { return ((u64)length + 16) & ~(u64)15; }
+		QZ_ASSERT(length != 0 && length <= kLengthMask);
+		const u64 area = ((u64)(length + 1) * sizeof(TUnit) + 15) & ~(u64)15;
+		void* block = Mem::_RawAlloc(sizeof(TContainer) + area, 16, Mem::AllocType_Generic, Mem::Origin_New);
+		if (block == nullptr)
+			return TRefPtr<TContainer>();
+		u8* units = (u8*)block + sizeof(TContainer);
+		memset(units + area - 16, 0, 16);  // the terminating zero lies in the last block
+		return TRefPtr<TContainer>(new (block) TContainer(length, (TUnit*)units, 0));
 	}
+
+	template <typename TUnit>
+	template <typename TContainer>
+	TRefPtr<TContainer> TStringContainerBase<TUnit>::_AllocResizable(u32 capacity)
+	{
+		QZ_ASSERT(capacity >= 16 && (capacity & 15) == 0);
+		void* block = Mem::_RawAlloc(sizeof(TContainer), 16, Mem::AllocType_Generic, Mem::Origin_New);
+		if (block == nullptr)
+			return TRefPtr<TContainer>();
+		TUnit* buffer = (TUnit*)Mem::_RawAlloc(capacity, 16, Mem::AllocType_Generic, Mem::Origin_Alloc);
+		if (buffer == nullptr)
+		{
+			Mem::_RawFree(block, Mem::AllocType_Generic, Mem::Origin_New);
+			return TRefPtr<TContainer>();
+		}
+		memset(buffer, 0, capacity);
+		return TRefPtr<TContainer>(new (block) TContainer(kFlagResizable, buffer, capacity));
+	}
+
+	template <typename TUnit>
+	TStringContainerBase<TUnit>::~TStringContainerBase()
+	{
+		if (SupportsDynamicResize() && m_Buffer != nullptr)
+			Mem::_RawFree(m_Buffer, Mem::AllocType_Generic, Mem::Origin_Alloc);
+	}
+
+	template <typename TUnit>
+	bool TStringContainerBase<TUnit>::DynamicResize(u32 newLength)
+	{
+		QZ_ASSERT_MESSAGE(SupportsDynamicResize(), "Only resizable string containers can grow");
+		if (!SupportsDynamicResize() || newLength > kLengthMask)
+			return false;
+		const u64 needed = ((u64)newLength + 1) * sizeof(TUnit);
+		if ((u64)m_Capacity >= needed)
+			return true;
+		const u64 newCapacity = (needed + 270) & ~(u64)15;
+		if (newCapacity > 0xFFFFFFF0ull)
+			return false;
+		TUnit* buffer = (TUnit*)Mem::_RawRealloc(m_Buffer, newCapacity, 16, Mem::AllocType_Generic);
+		if (buffer == nullptr)
+			return false;
+		memset((u8*)buffer + m_Capacity, 0, (size_t)(newCapacity - m_Capacity));
+		m_Buffer = buffer;
+		m_Capacity = (u32)newCapacity;
+		return true;
+	}
+
+	template <typename TUnit>
+	void TStringContainerBase<TUnit>::_InternalSetLength(u32 newLength)
+	{
+		const u32 oldLength = Length();
+		UnsafeSetLength(newLength);
+		if (newLength < oldLength)
+			memset(m_Buffer + newLength, 0, (oldLength - newLength) * sizeof(TUnit));
+	}
+
+	template <typename TUnit>
+	void TStringContainerBase<TUnit>::Rebuild()
+	{
+		const u32 oldLength = Length();
+		u32 length = 0;
+		while (length < oldLength && m_Buffer[length] != 0)
+			++length;
+		_InternalSetLength(length);
+	}
+
+	template <typename TUnit>
+	u32 TStringContainerBase<TUnit>::MemoryFootprint() const
+	{
+		if (SupportsDynamicResize())
+			return (u32)sizeof(*this) + m_Capacity;
+		return (u32)sizeof(*this) + ((Length() * (u32)sizeof(TUnit)) & ~15u) + 16;
+	}
+
+	template class TStringContainerBase<char>;
+	template class TStringContainerBase<u16>;
+	template PStringContainer TStringContainerBase<char>::_AllocFixed<CStringContainer>(u32);
+	template PStringContainer TStringContainerBase<char>::_AllocResizable<CStringContainer>(u32);
+	template PStringUnicodeContainer TStringContainerBase<u16>::_AllocFixed<CStringUnicodeContainer>(u32);
+	template PStringUnicodeContainer TStringContainerBase<u16>::_AllocResizable<CStringUnicodeContainer>(u32);
+
+	//------------------------------------------------------------------------
+	// 8-bit containers
 
 	PStringContainer CStringContainer::New(const char* string)
 	{
@@ -29,15 +124,10 @@ namespace QuarzelFX
 	{
 		if (size == 0 || size > kLengthMask)
 			return PStringContainer();
-		const u64 area = FixedArea(size);
-		void* block = Mem::_RawAlloc(sizeof(CStringContainer) + area, 16, Mem::AllocType_Generic, Mem::Origin_New);
-		if (block == nullptr)
-			return PStringContainer();
-		char* chars = (char*)block + sizeof(CStringContainer);
-		memset(chars + area - 16, 0, 16);  // the terminating zero lies in the last block
-		if (string != nullptr)
-			memcpy(chars, string, size);
-		return PStringContainer(new (block) CStringContainer(size, chars, 0));
+		PStringContainer c = _AllocFixed<CStringContainer>(size);
+		if (c && string != nullptr)
+			memcpy(c->Data(), string, size);
+		return c;
 	}
 
 	PStringContainer CStringContainer::NewResizable(const char* string)
@@ -62,7 +152,7 @@ namespace QuarzelFX
 		if (c)
 		{
 			if (string != nullptr)
-				memcpy(c->m_Buffer, string, stringLen);
+				memcpy(c->Data(), string, stringLen);
 			c->UnsafeSetLength(stringLen);
 		}
 		return c;
@@ -70,62 +160,6 @@ namespace QuarzelFX
 
 	PStringContainer CStringContainer::_NewEmptyResizable(u32 capacity)
 	{
-		QZ_ASSERT(capacity >= 16 && (capacity & 15) == 0);
-		void* block = Mem::_RawAlloc(sizeof(CStringContainer), 16, Mem::AllocType_Generic, Mem::Origin_New);
-		if (block == nullptr)
-			return PStringContainer();
-		char* buffer = (char*)Mem::_RawAlloc(capacity, 16, Mem::AllocType_Generic, Mem::Origin_Alloc);
-		if (buffer == nullptr)
-		{
-			Mem::_RawFree(block, Mem::AllocType_Generic, Mem::Origin_New);
-			return PStringContainer();
-		}
-		memset(buffer, 0, capacity);
-		return PStringContainer(new (block) CStringContainer(kFlagResizable, buffer, capacity));
-	}
-
-	CStringContainer::~CStringContainer()
-	{
-		if (SupportsDynamicResize() && m_Buffer != nullptr)
-			Mem::_RawFree(m_Buffer, Mem::AllocType_Generic, Mem::Origin_Alloc);
-	}
-
-	bool CStringContainer::DynamicResize(u32 newLength)
-	{
-		QZ_ASSERT_MESSAGE(SupportsDynamicResize(), "Only resizable string containers can grow");
-		if (!SupportsDynamicResize() || newLength > kLengthMask)
-			return false;
-		if ((u64)m_Capacity >= (u64)newLength + 1)
-			return true;
-		const u32 newCapacity = (newLength + 271) & ~15u;
-		char* buffer = (char*)Mem::_RawRealloc(m_Buffer, newCapacity, 16, Mem::AllocType_Generic);
-		if (buffer == nullptr)
-			return false;
-		memset(buffer + m_Capacity, 0, newCapacity - m_Capacity);
-		m_Buffer = buffer;
-		m_Capacity = newCapacity;
-		return true;
-	}
-
-	void CStringContainer::_InternalSetLength(u32 newLength)
-	{
-		const u32 oldLength = Length();
-		UnsafeSetLength(newLength);
-		if (newLength < oldLength)
-			memset(m_Buffer + newLength, 0, oldLength - newLength);
-	}
-
-	void CStringContainer::Rebuild()
-	{
-		const u32 oldLength = Length();
-		const char* zero = (const char*)memchr(m_Buffer, 0, oldLength);
-		_InternalSetLength(zero != nullptr ? (u32)(zero - m_Buffer) : oldLength);
-	}
-
-	u32 CStringContainer::MemoryFootprint() const
-	{
-		if (SupportsDynamicResize())
-			return (u32)sizeof(CStringContainer) + m_Capacity;
-		return (u32)sizeof(CStringContainer) + (Length() & ~15u) + 16;
+		return _AllocResizable<CStringContainer>(capacity);
 	}
 }
