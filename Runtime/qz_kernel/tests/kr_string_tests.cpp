@@ -383,3 +383,28 @@ TEST(String, ContainerCreators)
 	EXPECT_THROW(CStringContainer::NewResizable("abcd", 4, 2), Testing::SAssertFailure);
 	EXPECT_THROW(f->DynamicResize(100), Testing::SAssertFailure);
 }
+
+namespace
+{
+	CString EngineFormat(const char* format, ...)
+	{
+		va_list args;
+		va_start(args, format);
+		CString result = CString::VAFormat(format, args);
+		va_end(args);
+		return result;
+	}
+}
+
+TEST(String, VAFormatUsesTheKernelEngine)
+{
+	EXPECT_EQ("12-abc-ff", Str(EngineFormat("%d-%s-%x", 12, "abc", 255)));
+	// Longer than the 512-byte local buffer: the engine moves to the heap and the text is kept whole.
+	const std::string longText(2000, 'z');
+	const CString big = EngineFormat("<%s>", longText.c_str());
+	EXPECT_EQ("<" + longText + ">", Str(big));
+	EXPECT_FALSE(big.Container()->SupportsDynamicResize());
+	EXPECT_TRUE(StorageIsSound(big));
+	EXPECT_TRUE(EngineFormat("%s", "").Empty());
+	EXPECT_EQ("#Inf", Str(EngineFormat("%f", 1.0 / 0.0)));  // the dialect, not the C library
+}

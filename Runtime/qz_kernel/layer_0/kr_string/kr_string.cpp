@@ -284,6 +284,21 @@ namespace QuarzelFX
 		return CString(buffer, length);
 	}
 
+	CString CString::VAFormat(const char* format, va_list args)
+	{
+		if (format == nullptr)
+			return CString();
+		char local[512];
+		u32 count = 0;
+		char* text = SNativeStringUtils::VAFormat(local, local + sizeof(local), count, format, args);
+		if (text == nullptr)
+			return CString();
+		CString result = _Adopt(CStringContainer::New(text, count));
+		if (text != local)
+			Mem::_RawFree(text);
+		return result;
+	}
+
 	u32 CString::Ident(u32 start, u32 n, u32 tabWidth)
 	{
 		QZ_ASSERT_MESSAGE(tabWidth != 0, "Tab width must not be 0");

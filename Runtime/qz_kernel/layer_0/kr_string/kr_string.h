@@ -90,6 +90,8 @@ namespace QuarzelFX
 
 		// The C library's printf conventions in the "C" locale, cut to 3198 characters.
 		static CString Format(const char* format, ...) QZ_PRINTF_FORMAT(1, 2);
+		// The kernel's own printf dialect (SNativeStringUtils::VAFormat); empty when it fails.
+		static CString VAFormat(const char* format, va_list args);
 		// Appends tabs and spaces advancing from column `start` by `n` columns (tab stops every
 		// `tabWidth`); returns the number of characters appended, 0 on failure.
 		u32 Ident(u32 start, u32 n, u32 tabWidth);
