@@ -13,6 +13,8 @@
 
 #include "kr_defs.h"
 #include "layer_0/kr_string/kr_string_container.h"
+#include "layer_0/kr_containers/kr_containers_array.h"
+#include "layer_0/kr_containers/kr_memoryviews.h"
 #include "layer_0/kr_string/kr_string_view.h"
 
 #include <stdarg.h>
@@ -97,6 +99,113 @@ namespace QuarzelFX
 		u32 Ident(u32 start, u32 n, u32 tabWidth);
 		void Reverse();
 
+		//--------------------------------------------------------------------
+		// Casing, searching and matching (positions are kStringNotFound when nothing is found)
+
+		bool IsUpper() const;
+		bool IsLower() const;
+		ECasingType AnalyzeCasing() const;
+		u32 FindFirstOf(char c) const { return FindNextOf(c, 0); }
+		u32 FindNextOf(char c, u32 n) const;
+		u32 FindFirstOf(const char* str) const { return FindNextOf(str, 0); }
+		u32 FindNextOf(const char* str, u32 n) const;
+		u32 FindLastOf(char c) const;
+
+		// A `len` of 0 means: up to the terminating zero of `str`.
+		bool StartsWith(const char* str, u32 len = 0, ECaseSensitivity cs = CaseSensitive) const;
+		bool EndsWith(const char* str, u32 len = 0, ECaseSensitivity cs = CaseSensitive) const;
+		bool Contains(const char* str, u32 len = 0, ECaseSensitivity cs = CaseSensitive) const;
+		bool StartsWith(const CString& str, ECaseSensitivity cs = CaseSensitive) const;
+		bool EndsWith(const CString& str, ECaseSensitivity cs = CaseSensitive) const;
+		bool Contains(const CString& str, ECaseSensitivity cs = CaseSensitive) const;
+		bool StartsWith(const CStringView& str, ECaseSensitivity cs = CaseSensitive) const;
+		bool EndsWith(const CStringView& str, ECaseSensitivity cs = CaseSensitive) const;
+		bool Contains(const CStringView& str, ECaseSensitivity cs = CaseSensitive) const;
+
+		// Wildcards: '*' any run, '?' one character; the inhibitor forms take a backslash as escape.
+		// An empty string matches a null pattern or one of '*' only.
+		bool Match(const char* pattern, ECaseSensitivity cs = CaseSensitive) const;
+		bool Match(const CString& pattern, ECaseSensitivity cs = CaseSensitive) const;
+		bool MatchWithInhibitors(const char* pattern, ECaseSensitivity cs = CaseSensitive) const;
+		bool MatchWithInhibitors(const CString& pattern, ECaseSensitivity cs = CaseSensitive) const;
+
+		struct SFuzzyMatchListElement
+		{
+			u32 m_IndexInStringList;
+			float m_MatchWeight;
+		};
+		// Similarity from 0 to 1 derived from the edit distance; allocates only from 256 characters on.
+		float FuzzyMatch(const CString& other) const;
+		void FuzzyMatchList(const TStridedMemoryView<const CString>& stringList,
+							const TMemoryView<float>& outMatchResults) const;
+		// Candidates of weight >= tolerance, greatest weight first (equal weights in list order).
+		void FuzzyMatchList_Ordered(const TStridedMemoryView<const CString>& stringList,
+									TArray<SFuzzyMatchListElement>& outOrderedMatchResults, float tolerance) const;
+
+		//--------------------------------------------------------------------
+		// Editing (ASCII case only; verbs in place, adjectives return a copy)
+
+		CString& ToUppercase();
+		CString& ToLowercase();
+		CString Uppercase() const { return CString(*this).ToUppercase(); }
+		CString Lowercase() const { return CString(*this).ToLowercase(); }
+		CString& ConformTo(ECasingType casing);
+		CString ConformedTo(ECasingType casing) const { return CString(*this).ConformTo(casing); }
+		// Unchanged when out of memory.
+		CString& Escape();
+		CString& Unescape();
+		CString Escaped() const { return CString(*this).Escape(); }
+		CString Unescaped() const { return CString(*this).Unescape(); }
+
+		// Every non-overlapping occurrence, left to right; the string itself when it or `searchFor` is empty.
+		CString Replace(const CStringView& searchFor, const CStringView& replaceWith) const;
+		CString Replace(const char* searchFor, const char* replaceWith) const;
+		CString Replace(char searchFor, char replaceWith) const;
+		CString& StripLeft(const char* charSet);
+		CString& StripRight(const char* charSet);
+		CString& Strip(const char* charSet);
+		// The characters [first, last) of `from`; empty when first >= last.
+		static CString Extract(const char* from, u32 first, u32 last);
+		// Empty unless first < length and last <= length.
+		CString Extract(u32 first, u32 last) const;
+		// Overwrites comments with spaces (line breaks kept); false for an unterminated string or comment.
+		bool Uncomment();
+		// True when empty or made only of characters of `ignore`.
+		bool Empty(const char* ignore) const;
+
+		//--------------------------------------------------------------------
+		// Equality and ordering (bytes compare as unsigned values)
+
+		bool Compare(const char* other, ECaseSensitivity cs = CaseSensitive) const;
+		bool Compare(const CStringView& other, ECaseSensitivity cs = CaseSensitive) const;
+		bool Compare(const CString& other, ECaseSensitivity cs = CaseSensitive) const;
+		bool operator==(const CString& other) const { return Compare(other, CaseSensitive); }
+		bool operator!=(const CString& other) const { return !Compare(other, CaseSensitive); }
+		bool operator==(const char* other) const { return Compare(other, CaseSensitive); }
+		bool operator!=(const char* other) const { return !Compare(other, CaseSensitive); }
+		// A string without container is below every string with one, even an empty one.
+		bool LessThan(const CString& other, ECaseSensitivity cs = CaseSensitive) const;
+		bool operator<(const CString& other) const { return LessThan(other, CaseSensitive); }
+		bool operator>(const CString& other) const;
+		bool operator<=(const CString& other) const { return !(*this > other); }
+		bool operator>=(const CString& other) const { return !(*this < other); }
+		bool operator<(const char* other) const;
+		bool operator>(const char* other) const;
+		bool operator<=(const char* other) const { return !(*this > other); }
+		bool operator>=(const char* other) const { return !(*this < other); }
+
+		//--------------------------------------------------------------------
+		// Splitting: tokens are maximal runs of non-separators (no empty tokens). False when the
+		// list cannot grow (the tokens found so far are kept). Views point into this string.
+
+		bool Split(char splitWith, TArray<CStringView>& outList) const;
+		bool Split(char splitWith, TArray<CString>& outList) const;
+		// Hold their own reference to the storage while they run.
+		bool Split_ThreadSafe(char splitWith, TArray<CStringView>& outList) const;
+		bool Split_ThreadSafe(char splitWith, TArray<CString>& outList) const;
+		// Appends to `outList` without emptying it.
+		bool Split(bool (*isSeparator)(char), TArray<CString>& outList) const;
+
 		// Internal building blocks, public for the other string types of the kernel.
 		// _Adopt: a string holding `container` (no copy).
 		static CString _Adopt(PStringContainer&& container) { return CString(static_cast<PStringContainer&&>(container)); }
@@ -110,6 +219,55 @@ namespace QuarzelFX
 		explicit CString(PStringContainer&& container) : m_Container(static_cast<PStringContainer&&>(container)) {}
 
 		PStringContainer m_Container;
+	};
+
+	// An empty view equals exactly an empty string.
+	bool operator==(const CString& str, const CStringView& view);
+
+	// Table-driven splitting: every character marked in the table ends a token. Adjacent and leading
+	// separators give empty tokens, a trailing one does not.
+	class CStringBatchSplitter
+	{
+	public:
+		CStringBatchSplitter();
+		void AddSplitChar(char c) { m_SplitTable[(u8)c] = 1; }
+		void AddSplitChars(const char* chars);
+		void AddSplitChars(const CString& chars) { AddSplitChars(chars.Data()); }
+		// The terminating zero stays a separator.
+		void RemoveSplitChar(char c) { m_SplitTable[(u8)c] = (c == 0) ? 1 : 0; }
+		void RemoveSplitChars(const char* chars);
+		void RemoveSplitChars(const CString& chars) { RemoveSplitChars(chars.Data()); }
+		// Empties `outList` first; a token the list cannot take is dropped.
+		void Split(const CString& string, TArray<CString>& outList) const;
+
+	private:
+		u8 m_SplitTable[256];
+	};
+
+	// A view that may own the string it shows: its characters are m_StaString when set, else those
+	// of m_DynString; its length is m_StringLen.
+	class COwnedStringView
+	{
+	public:
+		COwnedStringView() : m_StaString(nullptr), m_StringLen(0) {}
+		explicit COwnedStringView(const CString& string)
+		: m_DynString(string), m_StaString(nullptr), m_StringLen(string.Length())
+		{
+		}
+		COwnedStringView(const char* string, u32 length) : m_StaString(string), m_StringLen(length) {}
+
+		const char* Data() const { return m_StaString != nullptr ? m_StaString : m_DynString.Data(); }
+		u32 Length() const { return m_StringLen; }
+		CStringView View() const { return CStringView(Data(), m_StringLen); }
+
+		bool StartsWith(const char* str, u32 len = 0, ECaseSensitivity cs = CaseSensitive) const;
+		bool EndsWith(const char* str, u32 len = 0, ECaseSensitivity cs = CaseSensitive) const;
+		bool Contains(const char* str, u32 len = 0, ECaseSensitivity cs = CaseSensitive) const;
+
+	private:
+		CString m_DynString;
+		const char* m_StaString;
+		u32 m_StringLen;
 	};
 
 	inline CStringView::CStringView(const CString& string) : m_Data(string.Data()), m_Length(string.Length()) {}

@@ -45,21 +45,28 @@ namespace QuarzelFX
 
 	u32 StringSearch::FindNextOf(const char* data, u32 length, const char* str, u32 n)
 	{
-		if (str == nullptr || n >= length)
+		if (str == nullptr)
 			return kStringNotFound;
-		const size_t strLength = strlen(str);
+		return FindNextOf(data, length, CStringView::FromNullTerminatedString(str), n);
+	}
+
+	u32 StringSearch::FindNextOf(const char* data, u32 length, const CStringView& str, u32 n)
+	{
+		if (n >= length)
+			return kStringNotFound;
+		const u32 strLength = str.Length();
 		if (strLength > length - n)
 			return kStringNotFound;
 		if (strLength == 0)
 			return n;
-		const u32 lastStart = length - (u32)strLength;
+		const u32 lastStart = length - strLength;
 		for (u32 i = n; i <= lastStart; ++i)
 		{
-			const char* hit = (const char*)memchr(data + i, str[0], lastStart - i + 1);
+			const char* hit = (const char*)memchr(data + i, str.Data()[0], lastStart - i + 1);
 			if (hit == nullptr)
 				return kStringNotFound;
 			i = (u32)(hit - data);
-			if (memcmp(hit, str, strLength) == 0)
+			if (memcmp(hit, str.Data(), strLength) == 0)
 				return i;
 		}
 		return kStringNotFound;

@@ -77,6 +77,12 @@ namespace QuarzelFX
 		u32 FindNextOf(const char* str, u32 n) const;
 		u32 FindLastOf(char c) const;
 
+		// Bounded by the two views' lengths; an empty `other` is found everywhere (but an empty
+		// view contains nothing case-sensitively, as the C-string test).
+		bool StartsWith(const CStringView& other, ECaseSensitivity cs = CaseSensitive) const;
+		bool EndsWith(const CStringView& other, ECaseSensitivity cs = CaseSensitive) const;
+		bool Contains(const CStringView& other, ECaseSensitivity cs = CaseSensitive) const;
+
 	private:
 		const char* m_Data;
 		u32 m_Length;
@@ -87,6 +93,7 @@ namespace QuarzelFX
 	{
 		u32 FindNextOf(const char* data, u32 length, char c, u32 n);
 		u32 FindNextOf(const char* data, u32 length, const char* str, u32 n);
+		u32 FindNextOf(const char* data, u32 length, const CStringView& str, u32 n);
 		u32 FindLastOf(const char* data, u32 length, char c);
 		ECasingType AnalyzeCasing(const char* data, u32 length);
 		bool HasCasing(const char* data, u32 length, ECasingType flag);
