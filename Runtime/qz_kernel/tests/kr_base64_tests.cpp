@@ -82,7 +82,7 @@ TEST(Base64, MatchesCoreutilsAndRoundTrips)
 
 		std::vector<u8> back(size + 3, 0xCD);
 		ASSERT_EQ(size, SBase64::Decode(back.data(), text.data(), (u32)text.size()));
-		ASSERT_EQ(0, memcmp(back.data(), data.data(), size)) << size;
+		ASSERT_TRUE(size == 0 || memcmp(back.data(), data.data(), size) == 0) << size;
 		EXPECT_EQ(0xCD, back[size]) << "wrote past the decoded bytes";
 	}
 }
