@@ -26,6 +26,19 @@ namespace
 		return units;
 	}
 
+	TMemoryView<u16 const> View(const std::vector<u16>& units)
+	{
+		return TMemoryView<u16 const>(units.data(), (u32)units.size());
+	}
+
+	// Units consumed by a 16-bit scalar reader, or ~0u when it found no number.
+	template <typename T>
+	u32 Consumed16(T& output, const std::vector<u16>& units)
+	{
+		const TMemoryView<u16 const> rest = CNumericScanner::ScanScalar(output, View(units));
+		return rest.Data() == nullptr ? ~0u : (u32)units.size() - rest.Count();
+	}
+
 	// Distance in units in the last place between two finite floats of one sign.
 	u32 UlpDistance(float a, float b)
 	{
@@ -74,8 +87,8 @@ TEST(NumericScanner, IntegerReader)
 		// The 16-bit form reads the same.
 		const std::vector<u16> units = Units(c.m_Text);
 		s32 value16 = 99;
-		const u32 used = CNumericScanner::ScanScalar(value16, units.data(), (u32)units.size());
-		EXPECT_EQ(c.m_Found, used != CNumericScanner::kNoNumber);
+		const u32 used = Consumed16(value16, units);
+		EXPECT_EQ(c.m_Found, used != ~0u);
 		EXPECT_EQ(c.m_Found ? c.m_Value : 0, value16);
 		if (c.m_Found)
 		{
@@ -119,8 +132,7 @@ TEST(NumericScanner, FloatReader)
 		}
 		const std::vector<u16> units = Units(c.m_Text);
 		float value16 = 1;
-		EXPECT_EQ(c.m_Found, CNumericScanner::ScanScalar(value16, units.data(), (u32)units.size()) !=
-								 CNumericScanner::kNoNumber);
+		EXPECT_EQ(c.m_Found, Consumed16(value16, units) != ~0u);
 		EXPECT_EQ(c.m_Found ? c.m_Value : 0.0f, value16);
 	}
 }
@@ -182,14 +194,14 @@ TEST(NumericScanner, GeneralReader)
 		}
 		const std::vector<u16> units = Units(c.m_Text);
 		CNumericScanner::SNumber number16;
-		EXPECT_EQ(consumed, CNumericScanner::ScanNumber(number16, units.data(), (u32)units.size(), c.m_AllowFp));
+		EXPECT_EQ(consumed, CNumericScanner::ScanNumber(number16, View(units), c.m_AllowFp));
 	}
 	// A 16-bit unit above 127 stops the number like an unknown character.
 	const u16 wide[] = {'1', '2', 0x0663, '4'};
 	CNumericScanner::SNumber number;
-	EXPECT_EQ(2u, CNumericScanner::ScanNumber(number, wide, 4, false));
+	EXPECT_EQ(2u, CNumericScanner::ScanNumber(number, TMemoryView<u16 const>(wide), false));
 	EXPECT_EQ(12, number.m_ValueInt);
-	EXPECT_EQ(0u, CNumericScanner::ScanNumber(number, nullptr, 0, true));
+	EXPECT_EQ(0u, CNumericScanner::ScanNumber(number, TMemoryView<u16 const>(), true));
 }
 
 TEST(NumericScanner, ScanHex)

@@ -419,40 +419,48 @@ namespace QuarzelFX
 		return _ScanNumber_Impl(output, in, allowFp);
 	}
 
-	u32 CNumericScanner::ScanNumber(SNumber& output, const u16* units, u32 count, bool allowFp)
+	u32 CNumericScanner::ScanNumber(SNumber& output, const TMemoryView<u16 const>& view, bool allowFp)
 	{
-		if (units == nullptr || count == 0)
+		if (view.Data() == nullptr || view.Count() == 0)
 			return 0;
-		const TInput<u16> in = {units, count};
+		const TInput<u16> in = {view.Data(), view.Count()};
 		return _ScanNumber_Impl(output, in, allowFp);
 	}
 
-	u32 CNumericScanner::ScanScalar(float& output, const u16* units, u32 count)
+	namespace
 	{
-		output = 0;
-		if (units == nullptr)
-			return kNoNumber;
-		const u16* p = UnsafeScanFloat_Impl(output, units, units + count);
-		return p != nullptr ? (u32)(p - units) : kNoNumber;
+		QZ_FORCEINLINE TMemoryView<u16 const> Rest(const TMemoryView<u16 const>& view, const u16* stop)
+		{
+			if (stop == nullptr)
+				return TMemoryView<u16 const>();
+			return TMemoryView<u16 const>(stop, view.Count() - (u32)(stop - view.Data()));
+		}
 	}
 
-	u32 CNumericScanner::ScanScalar(s32& output, const u16* units, u32 count)
+	TMemoryView<u16 const> CNumericScanner::ScanScalar(float& output, const TMemoryView<u16 const>& view)
 	{
 		output = 0;
-		if (units == nullptr)
-			return kNoNumber;
+		if (view.Data() == nullptr)
+			return TMemoryView<u16 const>();
+		return Rest(view, UnsafeScanFloat_Impl(output, view.Data(), view.Data() + view.Count()));
+	}
+
+	TMemoryView<u16 const> CNumericScanner::ScanScalar(s32& output, const TMemoryView<u16 const>& view)
+	{
+		output = 0;
+		if (view.Data() == nullptr)
+			return TMemoryView<u16 const>();
 		u32 value = 0;
-		const u16* p = UnsafeScanInt_Impl(value, units, units + count);
+		const u16* stop = UnsafeScanInt_Impl(value, view.Data(), view.Data() + view.Count());
 		output = (s32)value;
-		return p != nullptr ? (u32)(p - units) : kNoNumber;
+		return Rest(view, stop);
 	}
 
-	u32 CNumericScanner::ScanScalar(u32& output, const u16* units, u32 count)
+	TMemoryView<u16 const> CNumericScanner::ScanScalar(u32& output, const TMemoryView<u16 const>& view)
 	{
 		output = 0;
-		if (units == nullptr)
-			return kNoNumber;
-		const u16* p = UnsafeScanInt_Impl(output, units, units + count);
-		return p != nullptr ? (u32)(p - units) : kNoNumber;
+		if (view.Data() == nullptr)
+			return TMemoryView<u16 const>();
+		return Rest(view, UnsafeScanInt_Impl(output, view.Data(), view.Data() + view.Count()));
 	}
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "kr_defs.h"
+#include "layer_0/kr_containers/kr_memoryviews.h"
 
 namespace QuarzelFX
 {
@@ -53,16 +54,15 @@ namespace QuarzelFX
 		// General reader on a zero-terminated string: returns the characters
 		// consumed (sign and white space included), 0 when no number was read.
 		static u32 ScanNumber(const char* buffer, SNumber& output, bool allowFp);
-		// The same on `count` 16-bit units (also ending at a zero unit).
-		static u32 ScanNumber(SNumber& output, const u16* units, u32 count, bool allowFp);
+		// The same on 16-bit units (also ending at a zero unit); 0 for an empty view.
+		static u32 ScanNumber(SNumber& output, const TMemoryView<u16 const>& view, bool allowFp);
 
 		// The floating-point and integer readers on 16-bit units. The output is
-		// set to 0 first. Returns the number of units consumed (number and the
-		// white space after it), or ~0u when no number was found.
-		static u32 ScanScalar(float& output, const u16* units, u32 count);
-		static u32 ScanScalar(s32& output, const u16* units, u32 count);
-		static u32 ScanScalar(u32& output, const u16* units, u32 count);
-
-		static const u32 kNoNumber = ~0u;
+		// set to 0 first. Returns the rest of the view after the number and the
+		// white space that follows it, or an empty view (null data, count 0) when
+		// no number was found.
+		static TMemoryView<u16 const> ScanScalar(float& output, const TMemoryView<u16 const>& view);
+		static TMemoryView<u16 const> ScanScalar(s32& output, const TMemoryView<u16 const>& view);
+		static TMemoryView<u16 const> ScanScalar(u32& output, const TMemoryView<u16 const>& view);
 	};
 }
