@@ -36,6 +36,7 @@
 namespace QuarzelFX
 {
 	extern CKernelBootableModule g_BootableModule_MemPreInit;
+	extern CKernelBootableModule g_BootableModule_BufferPreInit;
 	extern CKernelBootableModule g_BootableModule_Log;
 	extern CKernelBootableModule g_BootableModule_Callstack;
 	extern CKernelBootableModule g_BootableModule_PerfMonitor;
@@ -43,6 +44,7 @@ namespace QuarzelFX
 	extern CKernelBootableModule g_BootableModule_Containers;
 	extern CKernelBootableModule g_BootableModule_Assert;
 	extern CKernelBootableModule g_BootableModule_Timers;
+	extern CKernelBootableModule g_BootableModule_Buffer;
 	extern CKernelBootableModule g_BootableModule_String;
 	extern CKernelBootableModule g_BootableModule_Threads;
 	extern CKernelBootableModule g_BootableModule_ThreadPool;
@@ -61,6 +63,7 @@ namespace QuarzelFX
 	{
 		CKernelBootableModuleBase* const kr_modules[] = {
 			&g_BootableModule_MemPreInit,
+			&g_BootableModule_BufferPreInit,
 			&g_BootableModule_Log,
 			&g_BootableModule_Callstack,
 			&g_BootableModule_PerfMonitor,
@@ -68,6 +71,7 @@ namespace QuarzelFX
 			&g_BootableModule_Containers,
 			&g_BootableModule_Assert,
 			&g_BootableModule_Timers,
+			&g_BootableModule_Buffer,
 			&g_BootableModule_String,
 			&g_BootableModule_Threads,
 			&g_BootableModule_ThreadPool,

@@ -189,6 +189,15 @@ TEST(Printf, StorageMovesToHeapWhenFull)
 	EXPECT_EQ(storage, text);
 	EXPECT_EQ("42", std::string(text, count));
 
+	// Heap storage is resized in place of being copied: the caller's block
+	// belongs to the result afterwards (a leak or a double free would show here).
+	char* heap = (char*)Mem::_RawAlloc(8, 0);
+	ASSERT_NE(nullptr, heap);
+	text = SNativeStringUtils::Format(heap, heap + 8, count, "%s", longText.c_str());
+	ASSERT_NE(nullptr, text);
+	EXPECT_EQ(longText, std::string(text, count));
+	Mem::_RawFree(text);
+
 	// No storage at all: the engine takes a block of its own.
 	text = SNativeStringUtils::Format(nullptr, nullptr, count, "%s", "abc");
 	ASSERT_NE(nullptr, text);

@@ -129,19 +129,4 @@ namespace QuarzelFX
 		m_FastBlockSkipLookup[(u8)'{'] = 255;
 		m_FastBlockSkipLookup[(u8)'}'] = 255;
 	}
-
-	bool CBufferInternals::StartupAll()
-	{
-		PRE_Startup();
-		if (!StartupCharset() || !StartupNumericScanner() || !StartupBase64())
-			return false;
-		BuildFastBlockSkipLookup();
-		return true;
-	}
-
-	void CBufferInternals::ShutdownAll()
-	{
-		ShutdownBase64();
-		POST_Shutdown();
-	}
 }

@@ -27,11 +27,6 @@ namespace QuarzelFX
 		static void BuildFastBlockSkipLookup();
 		static void ShutdownBase64();
 
-		// The whole work of both modules, for code that runs without the kernel
-		// module table (tests, tools). Returns false when a step fails.
-		static bool StartupAll();
-		static void ShutdownAll();
-
 		// 10^e as a float, e clamped to [-128, 127]; 0 below the smallest normal
 		// float, the largest finite float above the largest one.
 		static QZ_FORCEINLINE float GetExp10Safe(s32 e)

@@ -22,10 +22,22 @@
 
 #include "layer_0/kr_assert/kr_assert.h"
 #include "layer_0/kr_mem/kr_mem.h"
+#include "layer_0/kr_mem/kr_mem_utils.h"
 
 #include <stdio.h>
 #include <string.h>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#	define QZ_HAS_ASAN 1
+#elif defined(__has_feature)
+#	if __has_feature(address_sanitizer)
+#		define QZ_HAS_ASAN 1
+#	endif
+#endif
+#if QZ_HAS_ASAN
+#	include <sanitizer/asan_interface.h>
+#endif
 
 namespace QuarzelFX
 {
@@ -51,8 +63,21 @@ namespace QuarzelFX
 			char* m_Begin;
 			char* m_End;
 			char* m_CallerStorage; // the storage the caller handed in
-			bool m_CallerOnStack;  // copied, never resized, when full
 		};
+
+		// Whether `p` lies on the calling thread's stack. Under AddressSanitizer
+		// locals may live in its separate "fake stack" frames, which count too.
+		bool StorageOnStack(const void* p)
+		{
+			if (Mem::OnStack(p))
+				return true;
+#if QZ_HAS_ASAN
+			void* fakeStack = __asan_get_current_fake_stack();
+			return fakeStack != nullptr && __asan_addr_is_in_fake_stack(fakeStack, (void*)p, nullptr, nullptr) != nullptr;
+#else
+			return false;
+#endif
+		}
 
 		char* _GrowBuffer(SFormatStorage& s, char* cur, u64 wishedLength)
 		{
@@ -64,7 +89,9 @@ namespace QuarzelFX
 			if (newCapacity > 0xFFFFFFFFull) // the character count is 32-bit
 				return nullptr;
 			char* block;
-			if (s.m_Begin == s.m_CallerStorage && s.m_CallerOnStack)
+			// Stack storage of the caller is copied, never resized; whether it is on
+			// the stack is asked only when it is full.
+			if (s.m_Begin == s.m_CallerStorage && s.m_Begin != nullptr && StorageOnStack(s.m_Begin))
 			{
 				block = (char*)Mem::_RawAlloc(newCapacity, 0);
 				if (block != nullptr && used != 0)
@@ -580,14 +607,6 @@ namespace QuarzelFX
 			return cur;
 		}
 
-		// Whether the caller's storage must be copied rather than resized when full.
-		// Until the kernel can tell stack storage from heap storage, caller storage
-		// is never resized: copying is safe for both kinds.
-		bool StorageOnStack(const void* p)
-		{
-			QZ_UNUSED(p);
-			return true;
-		}
 	}
 
 	//------------------------------------------------------------------------
@@ -622,7 +641,6 @@ namespace QuarzelFX
 		s.m_Begin = storageBegin;
 		s.m_End = storageBegin != nullptr ? (char*)storageEnd : nullptr;
 		s.m_CallerStorage = storageBegin;
-		s.m_CallerOnStack = storageBegin != nullptr && StorageOnStack(storageBegin);
 		va_list ap;
 		va_copy(ap, args);
 		char* const end = FormatEngine(s, format != nullptr ? format : "", ap);
@@ -655,7 +673,7 @@ namespace QuarzelFX
 		template <typename T>
 		u32 _SPrintHelper_EmitInteger(char* outBuffer, u32 bufferLen, T value, EPrintFmtInt format, u32 padding)
 		{
-			SFormatStorage s = {outBuffer, outBuffer + bufferLen, outBuffer, false};
+			SFormatStorage s = {outBuffer, outBuffer + bufferLen, outBuffer};
 			if (padding < 1)
 				padding = 1;
 			u32 flags = (format & FormatInt_PadWithSpaces) ? 0u : (u32)FormatPrefix_PadWithZeroes;
@@ -682,7 +700,7 @@ namespace QuarzelFX
 		u32 _SPrintHelper_EmitFloat(char* outBuffer, u32 bufferLen, T value, EPrintFmtFp format, u32 precision,
 									bool hasPrecision)
 		{
-			SFormatStorage s = {outBuffer, outBuffer + bufferLen, outBuffer, false};
+			SFormatStorage s = {outBuffer, outBuffer + bufferLen, outBuffer};
 			u32 flags = FormatPrefix_PadWithZeroes;
 			if (format & kFfp_Short)
 				flags |= FormatSuffix_ShortScientific;
