@@ -154,7 +154,9 @@ TEST(NumericScanner, GeneralReader)
 		{"7f", true, 1, true, 7, 0},
 		{"7.0f", true, 4, false, 0, 7.0},
 		{"1.0001h", true, 7, false, 0, 1.0},
-		{"70000.0h", true, 8, false, 0, 65536.0}, // the half infinity bits read back as 65536
+		{"70000.0h", true, 8, false, 0, 70016.0},   // the top exponent reads as a number
+		{"200000.0h", true, 9, false, 0, 65536.0},  // too large: the infinity bits, read back as 65536
+		{"0.00001h", true, 8, false, 0, 0.0},       // below 2^-14: zero
 		{"- 5", false, 3, true, -5, 0},
 		{" -5", false, 0, true, 0, 0},
 		{"+0x1F", false, 5, true, 31, 0},

@@ -7,6 +7,7 @@
 #include "layer_0/kr_buffer/kr_buffer_charset.h"
 #include "layer_0/kr_buffer/kr_buffer_internals.h"
 #include "layer_0/kr_buffer/kr_native_string_utils.h"
+#include "qz_maths/maths_half.h"
 
 #include <limits>
 #include <string.h>
@@ -50,30 +51,6 @@ namespace QuarzelFX
 				e >>= 1;
 			}
 			return result;
-		}
-
-		// Rounds to the nearest half-precision value and back: magnitudes below
-		// 2^-14 give a signed zero, magnitudes above 65519.996 (and NaN) the
-		// infinity bits, which read back as 65536.
-		double RoundToHalfPrecision(double value)
-		{
-			const float f = (float)value;
-			u32 bits;
-			memcpy(&bits, &f, 4);
-			const u32 sign = bits & 0x80000000u;
-			u32 magnitude = bits & 0x7FFFFFFFu;
-			u32 half;
-			if (magnitude >= 0x477FF000u) // from 65520 (above 65519.996), NaN included
-				half = 0x7C00u;
-			else if (magnitude < 0x38800000u) // below 2^-14
-				half = 0;
-			else
-				half = (magnitude - 0x38000000u + 0xFFFu + ((magnitude >> 13) & 1)) >> 13;
-			magnitude = half == 0 ? 0 : ((half << 13) + 0x38000000u);
-			bits = sign | magnitude;
-			float back;
-			memcpy(&back, &bits, 4);
-			return back;
 		}
 
 		// The start shared by the integer and floating-point readers: white space
@@ -339,7 +316,7 @@ namespace QuarzelFX
 						++pos;
 					else if (c == 'h' || c == 'H')
 					{
-						fp = RoundToHalfPrecision(fp);
+						fp = f16((float)fp).ToFloat();
 						++pos;
 					}
 				}
