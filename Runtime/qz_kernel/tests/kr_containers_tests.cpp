@@ -1,4 +1,5 @@
 #include "layer_0/kr_containers/kr_containers.h"
+#include "layer_0/kr_string/kr_string.h"
 
 #include "kr_containers_test_log.h"
 #include "qz_test_support.h"
@@ -613,4 +614,27 @@ TEST(TTypeHasher, InlineSmallKeysMatchTheRawHasher)
 	// Other sizes go through the raw hasher itself.
 	const u16 small = 0xBEEF;
 	EXPECT_EQ(CRawHasher_Murmur3::Hash(&small, 2, 2), TTypeHasher<u16>::Hash(small));
+}
+
+TEST(Containers, StringKeysAndSlots)
+{
+	// String keys hash their bytes with the length as the seed and compare by content.
+	const CString key("effects/fire.pkfx");
+	EXPECT_EQ(CRawHasher_Murmur3::Hash(key.Data(), key.Length(), key.Length()), TTypeHasher<CString>::Hash(key));
+	EXPECT_EQ(TTypeHasher<CString>::Hash(key), TTypeHasher<CStringView>::Hash(CStringView(key)));
+	THashMap<int, CString> map(512);
+	map.Insert(key, 1);
+	map.Insert(CString(), 2);
+	EXPECT_EQ(1, *map.Find(CString("effects/fire.pkfx"))); // another container, same text
+	EXPECT_EQ(nullptr, map.Find(CString("effects/fire.pkf")));
+	EXPECT_EQ(2, *map.Find(CString("")));
+
+	// A string slot is free when it holds no string or an empty one.
+	TSlotArray<CString> slots;
+	EXPECT_EQ(0u, (u32)slots.Insert(CString("a")));
+	EXPECT_EQ(1u, (u32)slots.Insert(CString("b")));
+	slots.FreeSlot(0);
+	EXPECT_TRUE(slots[0].Empty());
+	EXPECT_EQ(0u, (u32)slots.Insert(CString("c")));
+	EXPECT_EQ(std::string("c"), slots[0].Data());
 }

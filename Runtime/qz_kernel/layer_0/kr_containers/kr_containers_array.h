@@ -240,7 +240,14 @@ namespace QuarzelFX
 		// Appends; returns the new element's index or INVALID when memory runs out.
 		CGuid PushBack(const T& value)
 		{
-			if (Count() == Capacity() && _Aliases(&value))
+			const u32 count = Count();
+			if (QZ_LIKELY(count < Capacity()))
+			{
+				new (this->_Data() + count) T(value);
+				this->_SetCount(count + 1);
+				return count;
+			}
+			if (_Aliases(&value))
 			{
 				T copy(value);
 				return PushBack(std::move(copy));
@@ -254,7 +261,14 @@ namespace QuarzelFX
 		}
 		CGuid PushBack(T&& value)
 		{
-			if (Count() == Capacity() && _Aliases(&value))
+			const u32 count = Count();
+			if (QZ_LIKELY(count < Capacity()))
+			{
+				new (this->_Data() + count) T(std::move(value));
+				this->_SetCount(count + 1);
+				return count;
+			}
+			if (_Aliases(&value))
 			{
 				T copy(std::move(value));
 				return PushBack(std::move(copy));

@@ -83,8 +83,18 @@ namespace QuarzelFX
 		static constexpr bool Value = true;                                                                        \
 	}
 
+	class CString;
+	class CStringView;
+
 	namespace Containers
 	{
+		// The kernel's string types: hashed, compared and emptied through their text.
+		template <typename T>
+		struct TIsStringKey
+		{
+			static constexpr bool Value = std::is_same<T, CString>::value || std::is_same<T, CStringView>::value;
+		};
+
 		// Largest element count a container may hold: indices must stay below INVALID.
 		static constexpr u64 kMaxElementCount = 0xFFFFFFFFull;
 

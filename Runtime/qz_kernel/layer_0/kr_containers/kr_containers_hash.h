@@ -8,7 +8,8 @@
 //   table. The load stays at or below one half.
 // THashMap<V, K, H>: chained map; each of a power-of-two number of cells holds a
 //   doubly linked list of elements (key, cached hash, value). Values never move
-//   (pointers stay valid until their element is removed).
+//   (pointers stay valid until their element is removed). Element storage is
+//   pooled and given back by Clean (or Resize(0)), not by Remove.
 // Failures (memory) leave the map unchanged and are reported by the result.
 // Threads: one thread at a time per map.
 //----------------------------------------------------------------------------
@@ -68,6 +69,13 @@ namespace QuarzelFX
 			memcpy(&word, &value, sizeof(T)); // little-endian: the bytes in hash order
 			return Containers::Murmur3OfSmallValue(word, (u32)sizeof(T));
 		}
+	};
+
+	// String keys hash their text, with its byte length as the seed.
+	template <typename T>
+	struct TTypeHasher<T, CRawHasher_Murmur3, typename std::enable_if<Containers::TIsStringKey<T>::Value>::type>
+	{
+		static u32 Hash(const T& string) { return CRawHasher_Murmur3::Hash(string.Data(), string.Length(), string.Length()); }
 	};
 
 	// Probe sequence of TFastHashMap: the step grows by one at each collision.
@@ -307,10 +315,19 @@ namespace QuarzelFX
 	namespace Containers
 	{
 		// Key equality of THashMap; specialise for keys without operator==.
-		template <typename K>
+		template <typename K, typename _Enable = void>
 		struct TKeyEqual
 		{
 			static bool Equal(const K& a, const K& b) { return a == b; }
+		};
+		// Strings compare byte for byte (case-sensitive); empty equals empty.
+		template <typename K>
+		struct TKeyEqual<K, typename std::enable_if<TIsStringKey<K>::Value>::type>
+		{
+			static bool Equal(const K& a, const K& b)
+			{
+				return a.Length() == b.Length() && (a.Length() == 0 || memcmp(a.Data(), b.Data(), a.Length()) == 0);
+			}
 		};
 	}
 
@@ -357,7 +374,11 @@ namespace QuarzelFX
 		typedef TIterator<SElement, THashMap> Iterator;
 		typedef TIterator<const SElement, const THashMap> ConstIterator;
 
-		THashMap() : m_Cells(nullptr), m_Size(0), m_FirstUsedCell(0), m_ElementCount(0) {}
+		THashMap()
+			: m_Cells(nullptr), m_Size(0), m_FirstUsedCell(0), m_ElementCount(0), m_NextChunkNodes(8), m_Chunks(nullptr),
+			  m_FreeNodes(nullptr)
+		{
+		}
 		explicit THashMap(u32 cells) : THashMap() { Resize(cells); }
 		~THashMap() { Clean(); }
 		THashMap(const THashMap&) = delete;
@@ -462,10 +483,11 @@ namespace QuarzelFX
 			m_FirstUsedCell = m_Size;
 			m_ElementCount = 0;
 		}
-		// Destroys every element and frees the cells.
+		// Destroys every element and frees the cells and the element storage.
 		void Clean()
 		{
 			Clear();
+			_FreeChunks();
 			Mem::_RawFree(m_Cells);
 			m_Cells = nullptr;
 			m_Size = 0;
@@ -510,7 +532,7 @@ namespace QuarzelFX
 				Containers::ReportImpossibleSize("THashMap", (u64)m_ElementCount + 1, sizeof(SElement));
 				return nullptr;
 			}
-			SElement* element = (SElement*)Mem::_RawAlloc(sizeof(SElement), alignof(SElement) > 16 ? alignof(SElement) : 0);
+			SElement* element = _AllocNode();
 			if (element == nullptr)
 				return nullptr;
 			new (&element->m_Key) K(key);
@@ -551,16 +573,66 @@ namespace QuarzelFX
 			}
 		}
 
-		static void _Destroy(SElement* element)
+		// Elements come from chunks of 8, 16, ... up to 256 nodes, kept until Clean: dense
+		// nodes make chains cheap to walk, and a node never moves while its element lives.
+		// Removed nodes go to a free list (linked through m_Next) for the next insertions.
+		struct SChunk
+		{
+			SChunk* m_Next;
+		};
+		static constexpr u64 kChunkHeader = (sizeof(SChunk) + alignof(SElement) - 1) / alignof(SElement) * alignof(SElement);
+
+		SElement* _AllocNode()
+		{
+			if (m_FreeNodes == nullptr)
+			{
+				const u32 count = m_NextChunkNodes;
+				SChunk* chunk = (SChunk*)Mem::_RawAlloc(kChunkHeader + (u64)count * sizeof(SElement),
+														alignof(SElement) > 16 ? (u32)alignof(SElement) : 0);
+				if (chunk == nullptr)
+					return nullptr;
+				chunk->m_Next = m_Chunks;
+				m_Chunks = chunk;
+				SElement* nodes = (SElement*)((u8*)chunk + kChunkHeader);
+				for (u32 i = count; i-- > 0;) // lowest address first out
+				{
+					nodes[i].m_Next = m_FreeNodes;
+					m_FreeNodes = &nodes[i];
+				}
+				if (m_NextChunkNodes < 256)
+					m_NextChunkNodes *= 2;
+			}
+			SElement* node = m_FreeNodes;
+			m_FreeNodes = node->m_Next;
+			return node;
+		}
+
+		void _Destroy(SElement* element)
 		{
 			element->m_Key.~K();
 			element->m_Value.~V();
-			Mem::_RawFree(element);
+			element->m_Next = m_FreeNodes;
+			m_FreeNodes = element;
+		}
+
+		void _FreeChunks()
+		{
+			while (m_Chunks != nullptr)
+			{
+				SChunk* next = m_Chunks->m_Next;
+				Mem::_RawFree(m_Chunks);
+				m_Chunks = next;
+			}
+			m_FreeNodes = nullptr;
+			m_NextChunkNodes = 8;
 		}
 
 		SElement** m_Cells;
 		u32 m_Size;
 		u32 m_FirstUsedCell;
 		u32 m_ElementCount;
+		u32 m_NextChunkNodes;
+		SChunk* m_Chunks;
+		SElement* m_FreeNodes;
 	};
 }

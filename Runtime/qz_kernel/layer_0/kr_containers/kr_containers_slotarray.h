@@ -16,11 +16,18 @@
 namespace QuarzelFX
 {
 	// What an empty slot holds. Specialise for types whose empty value is not T().
-	template <typename T>
+	template <typename T, typename _Enable = void>
 	struct TSlotArrayTraits
 	{
 		static T Empty() { return T(); }
 		static bool IsEmpty(const T& value) { return value == T(); }
+	};
+	// A string slot is empty when it holds no string or an empty one.
+	template <typename T>
+	struct TSlotArrayTraits<T, typename std::enable_if<Containers::TIsStringKey<T>::Value>::type>
+	{
+		static T Empty() { return T(); }
+		static bool IsEmpty(const T& value) { return value.Empty(); }
 	};
 
 	template <typename T, typename Controller = CArrayDefaultController>
