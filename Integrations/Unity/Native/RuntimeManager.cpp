@@ -3,6 +3,8 @@
 //----------------------------------------------------------------------------
 #include "RuntimeManager.h"
 
+#include "UnityPseudoFileSystem.h"
+
 #include "kr_config_flags.h"
 #include "kr_main.h"
 #include "layer_1/kr_file/kr_file.h"
@@ -58,6 +60,7 @@ namespace QZFX
 		kernelConfig.m_AssertCatcher = &AssertCatcher_LogOnly;
 		kernelConfig.m_AddDefaultLogListeners = &AddDefaultLogListenersOverride;
 		kernelConfig.m_UserHandle = this;
+		kernelConfig.m_NewFileSystem = &CRuntimeManager::_CreateCustomFileSystem;
 		if (!TQZLibrary<CQZKernelBase>::Startup(kernelConfig))
 			return false;
 		if (!TQZLibrary<CQZBaseObjectBase>::Startup(CQZBaseObjectBase::Config()))
@@ -152,6 +155,8 @@ namespace QZFX
 		}
 		return true;
 	}
+
+	IFileSystem* CRuntimeManager::_CreateCustomFileSystem() { return QZ_NEW(CUnityPseudoFileSystem)(); }
 
 	bool CRuntimeManager::UnityAPIDeviceInitialize()
 	{

@@ -11,6 +11,11 @@
 #include "UnityPluginLog.h"
 #include "UnityPluginRecords.h"
 
+namespace QuarzelFX
+{
+	class IFileSystem;
+}
+
 namespace QZFX
 {
 	// What the start-up installs and owns besides the manager.
@@ -41,6 +46,9 @@ namespace QZFX
 		static bool InitializeInstanceIFN(const SQuarzelFxSettings* settings, IUnityInterfaces* unityInterfaces);
 		// Stops the runtime and destroys the singleton (always true).
 		static bool QuarzelFXShutdown();
+		// The kernel's file-system factory: the pseudo file system over the managed side (null when it cannot
+		// be allocated).
+		static QuarzelFX::IFileSystem* _CreateCustomFileSystem();
 
 		IUnityInterfaces* GetUnityInterfaces() const { return m_UnityInterfaces; }
 		IUnityGraphics* GetUnityGraphics() const { return m_UnityGraphics; }
