@@ -4,6 +4,7 @@
 // the global context, run through the kernel's module-table machinery.
 //----------------------------------------------------------------------------
 #include "qz_base_object/hbo_context.h"
+#include "qz_base_object/hbo_serializer_binary.h"
 #include "kr_config_flags.h"
 #include "layer_0/kr_log/kr_log.h"
 
@@ -48,6 +49,7 @@ namespace QuarzelFX
 			HBO::g_BaseObjectHandlers = QZ_NEW(THashMap<HBO::CHandler, CString, HBO::SStringKeyHasher>)();
 			if (HBO::g_BaseObjectHandlers == nullptr || !HBO::g_BaseObjectHandlers->Resize(512))
 				return false; // the module table stops the module again, which frees what was made
+			HBO::SetSerializerFactory(HBO::Read_Binary, &HBO::CSerializerBinary::New);
 			return true;
 		}
 

@@ -1,0 +1,440 @@
+//----------------------------------------------------------------------------
+// hbo_serializer_binary_tests.cpp - the binary object file format: byte-exact
+// fixtures, version probes, round trips of every field type, the writer's
+// failures and the reader's defences against corrupt counts and sizes.
+//----------------------------------------------------------------------------
+#include "hbo_test_classes.h"
+#include "qz_base_object/hbo_serializer_binary.h"
+#include "kr_messages.h"
+#include "kr_streams.h"
+#include "layer_0/kr_mem/kr_mem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace QuarzelFX
+{
+	namespace BinTest
+	{
+		class A : public CBaseObject
+		{
+			HBO_CLASS(A, CBaseObject);
+
+		public:
+			HBO_MEMBER(s32, X);
+			HBO_MEMBER(s32, Y);
+			HBO_MEMBER(s32, Z);
+		};
+		HBO_CLASS_DEFINITION_BEGIN(A)
+			HBO_FIELD(X);
+			HBO_FIELD(Y);
+			HBO_FIELD(Z);
+		HBO_CLASS_DEFINITION_END
+
+		// One field of every stored type, scalar then array.
+		class CAllTypes : public CBaseObject
+		{
+			HBO_CLASS(CAllTypes, CBaseObject);
+
+		public:
+			HBO_MEMBER(CString, S);
+			HBO_MEMBER(bool, B1);
+			HBO_MEMBER(CBool2, B2);
+			HBO_MEMBER(CBool3, B3);
+			HBO_MEMBER(CBool4, B4);
+			HBO_MEMBER(s32, I1);
+			HBO_MEMBER(CInt2, I2);
+			HBO_MEMBER(CInt3, I3);
+			HBO_MEMBER(CInt4, I4);
+			HBO_MEMBER(u32, U1);
+			HBO_MEMBER(CUint2, U2);
+			HBO_MEMBER(CUint3, U3);
+			HBO_MEMBER(CUint4, U4);
+			HBO_MEMBER(float, F1);
+			HBO_MEMBER(CFloat2, F2);
+			HBO_MEMBER(CFloat3, F3);
+			HBO_MEMBER(CFloat4, F4);
+			HBO_MEMBER(HBO::CLink, L);
+			HBO_MEMBER(HBO::TFieldArray<CString>, AS);
+			HBO_MEMBER(HBO::TFieldArray<CBool3>, AB3);
+			HBO_MEMBER(HBO::TFieldArray<s32>, AI1);
+			HBO_MEMBER(HBO::TFieldArray<CUint4>, AU4);
+			HBO_MEMBER(HBO::TFieldArray<float>, AF1);
+			HBO_MEMBER(HBO::TFieldArray<CFloat3>, AF3);
+			HBO_MEMBER(HBO::TFieldArray<HBO::CLink>, AL);
+			HBO_MEMBER(CString, Named);
+		};
+		HBO_CLASS_DEFINITION_BEGIN(CAllTypes)
+			HBO_FIELD(S);
+			HBO_FIELD(B1);
+			HBO_FIELD(B2);
+			HBO_FIELD(B3);
+			HBO_FIELD(B4);
+			HBO_FIELD(I1);
+			HBO_FIELD(I2);
+			HBO_FIELD(I3);
+			HBO_FIELD(I4);
+			HBO_FIELD(U1);
+			HBO_FIELD(U2);
+			HBO_FIELD(U3);
+			HBO_FIELD(U4);
+			HBO_FIELD(F1)[HBO::Properties::DefaultValue(1.0f)];
+			HBO_FIELD(F2);
+			HBO_FIELD(F3);
+			HBO_FIELD(F4);
+			HBO_FIELD(L);
+			HBO_FIELD(AS);
+			HBO_FIELD(AB3);
+			HBO_FIELD(AI1);
+			HBO_FIELD(AU4);
+			HBO_FIELD(AF1);
+			HBO_FIELD(AF3);
+			HBO_FIELD(AL);
+			HBO_FIELD(Named)[HBO::Properties::DefaultValue(CString("default"))];
+		HBO_CLASS_DEFINITION_END
+	}
+}
+
+using namespace QuarzelFX;
+using namespace QuarzelFX::BinTest;
+
+namespace
+{
+	typedef std::vector<u8> Bytes;
+
+	class BinarySerializer : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			ASSERT_TRUE(A::RegisterHandler());
+			ASSERT_TRUE(CAllTypes::RegisterHandler());
+		}
+		static void TearDownTestSuite()
+		{
+			CAllTypes::UnregisterHandler();
+			A::UnregisterHandler();
+		}
+		void SetUp() override { HBO::SetSerializerFactory(HBO::Read_Binary, &HBO::CSerializerBinary::New); }
+
+		HBO::CContext m_Context{nullptr};
+
+		PBaseObjectFile File(const char* path) { return m_Context.FindFile_AndCreateIFN(CString(path)); }
+
+		static Bytes Write(const CBaseObjectFile& file, bool* ok = nullptr, CMessageStream* messages = nullptr)
+		{
+			HBO::CSerializerBinary serializer;
+			CDynamicMemoryStream stream;
+			CMessageStream local;
+			const bool result = serializer.WriteFile(stream, file, messages != nullptr ? *messages : local, false);
+			if (ok != nullptr)
+				*ok = result;
+			const u8* data = stream.Buffer();
+			Bytes bytes(data, data + stream.Tell());
+			return bytes;
+		}
+
+		// Reads `bytes` with a fresh serializer; the record is released like the context does.
+		struct SRead
+		{
+			bool m_Ok = false;
+			std::vector<std::string> m_Errors;
+			std::vector<std::string> m_Warnings;
+			u32 m_ObjectCount = 0;
+		};
+		static SRead Read(const Bytes& bytes)
+		{
+			SRead out;
+			HBO::CSerializerBinary serializer;
+			HBO::SReadRawFile raw;
+			HBO::ISerializer::SReadLocalContext local;
+			local.m_LocalFilePath = "test.hbo";
+			CMessageStream messages;
+			HBO::CConstMemoryStream stream(bytes.data(), (u32)bytes.size());
+			out.m_Ok = serializer.ReadFile(raw, local, stream, messages);
+			out.m_ObjectCount = raw.m_Objects.Count();
+			for (const CMessageStream::SMessage& m : messages.Messages())
+				(m.m_Level == CMessageStream::Error ? out.m_Errors : out.m_Warnings).push_back(m.m_Message.Data());
+			HBO::CInternals::Unlinked_DropAllLinks(raw.m_Objects.View());
+			raw.m_Objects.Clean();
+			if (raw.m_ObjectsRawStorage != nullptr)
+				Mem::_RawFree(raw.m_ObjectsRawStorage);
+			return out;
+		}
+
+		PBaseObjectFile Load(const Bytes& bytes, const char* path, CMessageStream* messages = nullptr)
+		{
+			HBO::CConstMemoryStream stream(bytes.data(), (u32)bytes.size());
+			return m_Context.LoadFileFromStream(stream, CString(path), true, messages);
+		}
+
+		template <typename T>
+		static T* New(CBaseObjectFile* file)
+		{
+			return static_cast<T*>(T::m_Handler->NewObject(nullptr, file, 0).Get());
+		}
+	};
+
+	void Put32(Bytes& b, size_t at, u32 v) { memcpy(&b[at], &v, 4); }
+
+	const Bytes kOneObjectFile = {
+		0x11, 0x0B, 0x00, 0xCA,                                                         // magic
+		0x02, 0x12, 0x06, 0x01, 0x5D, 0x50, 0x00, 0x00,                                 // version, baker, build
+		0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x35, 0x00, 0x00, 0x00,         // counts, strings at 53
+		0x00, 0x00, 0x00, 0x00,                                                         // reserved
+		0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                                 // type "A" x1
+		0x0D, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, // block
+		0x05, 0x00, 0x00, 0x00,                                                         // Z = 5
+		0x01, 0x00, 0x00, 0x00, 0x01, 0x41};                                            // strings: "A"
+}
+
+TEST_F(BinarySerializer, WritesAndReadsTheByteExactFixtures)
+{
+	PBaseObjectFile file = File("one.hbo");
+	file->SetGeneratorTag(HBO::Generator_Baker);
+	A* a = New<A>(file.Get());
+	a->SetFieldValue<s32>(2, 5);
+	const Bytes bytes = Write(*file);
+	EXPECT_EQ(bytes, kOneObjectFile);
+
+	PBaseObjectFile loaded = Load(kOneObjectFile, "one_read.hbo");
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_EQ(loaded->ObjectList().Count(), 1u);
+	EXPECT_EQ(loaded->ObjectList()[0]->GetField<s32>(2), 5);
+	EXPECT_EQ(loaded->ObjectList()[0]->GetField<s32>(0), 0);
+	EXPECT_EQ(loaded->GeneratorTag(), (u32)HBO::Generator_Baker);
+
+	// The empty file: 32 bytes, a warning about the empty pool, no objects.
+	PBaseObjectFile empty = File("empty.hbo");
+	const Bytes emptyBytes = Write(*empty);
+	ASSERT_EQ(emptyBytes.size(), 32u);
+	EXPECT_EQ(emptyBytes[20], 28u);
+	EXPECT_EQ(emptyBytes[12] | emptyBytes[16] | emptyBytes[28], 0);
+	const SRead read = Read(emptyBytes);
+	EXPECT_TRUE(read.m_Ok);
+	EXPECT_EQ(read.m_ObjectCount, 0u);
+	ASSERT_EQ(read.m_Warnings.size(), 1u);
+	EXPECT_EQ(read.m_Warnings[0], "Binary loader: Possibly corrupt file: suspicious memory pool size: 0 bytes");
+
+	// A stream at its end reads nothing and succeeds.
+	EXPECT_TRUE(Read(Bytes()).m_Ok);
+}
+
+TEST_F(BinarySerializer, VersionBytesScoreAndProbe)
+{
+	struct SCase
+	{
+		u8 m_Byte;
+		u32 m_Score;
+		bool m_Reads;
+	};
+	const SCase cases[] = {{202, 1000, true}, {169, 1000, false}, {200, 1000, false}, {201, 1000, false},
+						   {69, 1000, false},  {105, 1000, false}, {203, 0, false},    {0, 0, false}};
+	for (const SCase& c : cases)
+	{
+		Bytes bytes = kOneObjectFile;
+		bytes[3] = c.m_Byte;
+		HBO::CSerializerBinary serializer;
+		HBO::CConstMemoryStream stream(bytes.data(), (u32)bytes.size());
+		stream.Seek(7, CStreamReadOnly::SeekSet);
+		EXPECT_EQ(serializer.CanReadFile(stream), c.m_Score) << (int)c.m_Byte;
+		EXPECT_EQ(stream.Tell(), 7u);
+		stream.Seek(0, CStreamReadOnly::SeekSet);
+		u32 serializerVersion = 99, generator = 99;
+		SEngineVersion version(5);
+		EXPECT_EQ(HBO::CSerializerBinary::TryReadHeaderInfo(stream, serializerVersion, version, generator), c.m_Reads);
+		EXPECT_EQ(stream.Tell(), 0u);
+		EXPECT_EQ(serializerVersion, c.m_Score != 0 ? (u32)c.m_Byte : 0u);
+		EXPECT_EQ(version, c.m_Reads ? SEngineVersion(2, 18, 6, 20573) : SEngineVersion());
+		EXPECT_EQ(generator, c.m_Reads ? (u32)HBO::Generator_Baker : 0u);
+		if (c.m_Score != 0 && !c.m_Reads)
+		{
+			const SRead read = Read(bytes);
+			EXPECT_FALSE(read.m_Ok);
+			ASSERT_FALSE(read.m_Errors.empty());
+			EXPECT_EQ(read.m_Errors[0], "Binary loader: Please rebake your assets: Trying to load old file");
+		}
+	}
+	HBO::CSerializerBinary::SChunkInfos infos;
+	HBO::CConstMemoryStream stream(kOneObjectFile.data(), (u32)kOneObjectFile.size());
+	ASSERT_TRUE(HBO::CSerializerBinary::ReadFileChunkInfos(stream, infos, HBO::CSerializerBinary::Flags_ReadStringTable));
+	EXPECT_EQ(infos.m_StringTableCount, 1u);
+	EXPECT_EQ(infos.m_StringTableSizeInBytes, 6u);
+	EXPECT_EQ(infos.m_ObjectTypesCount, 1u);
+	EXPECT_EQ(infos.m_ObjectTypesSizeInBytes, 8u);
+}
+
+TEST_F(BinarySerializer, EveryFieldTypeRoundTripsBitExact)
+{
+	PBaseObjectFile file = File("all.hbo");
+	CAllTypes* first = New<CAllTypes>(file.Get());
+	CAllTypes* second = New<CAllTypes>(file.Get());
+	CAllTypes* third = New<CAllTypes>(file.Get());
+	first->m_S = "shared";
+	first->m_B1 = true;
+	first->m_B2 = CBool2(true, false);
+	first->m_B3 = CBool3(false, true, true);
+	first->m_B4 = CBool4(true, true, false, true);
+	first->m_I1 = -7;
+	first->m_I2 = CInt2(-1, 2);
+	first->m_I3 = CInt3(3, -4, 5);
+	first->m_I4 = CInt4(INT32_MIN, INT32_MAX, 0, -1);
+	first->m_U1 = 0xFFFFFFFFu;
+	first->m_U2 = CUint2(1u, 2u);
+	first->m_U3 = CUint3(3u, 4u, 5u);
+	first->m_U4 = CUint4(6u, 7u, 8u, 0x80000000u);
+	u32 nanBits = 0x7FC00123u;
+	float nan;
+	memcpy(&nan, &nanBits, 4);
+	first->m_F1 = -0.0f;
+	first->m_F2 = CFloat2(nan, 1e-45f);
+	first->m_F3 = CFloat3(INFINITY, -INFINITY, 3.14159274f);
+	first->m_F4 = CFloat4(0.1f, 1e38f, -2.5f, 16777217.0f);
+	first->SetFieldValue<HBO::CLink>(17, HBO::CLink(PBaseObject(third)));
+	first->m_AS.PushBack(CString("shared"));
+	first->m_AS.PushBack(CString());
+	first->m_AS.PushBack(CString("other"));
+	first->m_AB3.PushBack(CBool3(true, false, true));
+	first->m_AI1.PushBack(-3);
+	first->m_AU4.PushBack(CUint4(1u, 2u, 3u, 4u));
+	first->m_AF1.PushBack(nan);
+	first->m_AF3.PushBack(CFloat3(-0.0f, 2.0f, 3.0f));
+	HBO::TFieldArray<HBO::CLink> links;
+	links.PushBack(HBO::CLink(PBaseObject(second)));
+	links.PushBack(HBO::CLink());
+	links.PushBack(HBO::CLink(PBaseObject(first)));
+	first->SetFieldValue(24, links);
+	first->m_Named = ""; // empty although the default is not: stored as the empty reference
+	second->m_S = "shared";
+
+	bool ok = false;
+	const Bytes bytes = Write(*file, &ok);
+	ASSERT_TRUE(ok);
+	EXPECT_EQ(HBO::CSerializerBinary::SerializedSizeInBytes(*third, false, false), 13u);
+
+	CMessageStream messages;
+	PBaseObjectFile loaded = Load(bytes, "all_read.hbo", &messages);
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_EQ(loaded->ObjectList().Count(), 3u);
+	const CBaseObject* objects[3] = {first, second, third};
+	for (u32 o = 0; o < 3; ++o)
+	{
+		const CBaseObject* original = objects[o];
+		const CBaseObject* copy = loaded->ObjectList()[o].Get();
+		const auto fields = original->Handler()->Fields();
+		for (u32 f = 0; f < fields.Count(); ++f)
+		{
+			const HBO::SGenericType type = fields[f]->Type();
+			if (type.SubType() == HBO::GenericType_Link)
+				continue;
+			EXPECT_TRUE(fields[f]->Equals(copy, fields[f]->UnsafeGet(original))) << "object " << o << " field " << f;
+		}
+	}
+	const CAllTypes* c0 = static_cast<const CAllTypes*>(loaded->ObjectList()[0].Get());
+	EXPECT_EQ(c0->m_L.DataFeed(), loaded->ObjectList()[2]);
+	ASSERT_EQ(c0->m_AL.Count(), 3u);
+	EXPECT_EQ(c0->m_AL[0].DataFeed(), loaded->ObjectList()[1]);
+	EXPECT_TRUE(c0->m_AL[1].Empty());
+	EXPECT_EQ(c0->m_AL[2].DataFeed(), loaded->ObjectList()[0]);
+	EXPECT_EQ(c0->m_Named.Length(), 0u);
+	// One shared string for one table entry.
+	EXPECT_EQ(c0->m_S.Data(), static_cast<const CAllTypes*>(loaded->ObjectList()[1].Get())->m_S.Data());
+	// Writing the read file again gives the same bytes.
+	EXPECT_EQ(Write(*loaded), bytes);
+	loaded->Unload();
+}
+
+TEST_F(BinarySerializer, AWriteThatCannotStoreALinkFails)
+{
+	PBaseObjectFile file = File("a.hbo");
+	PBaseObjectFile other = File("b.hbo");
+	CAllTypes* source = New<CAllTypes>(file.Get());
+	CAllTypes* target = New<CAllTypes>(other.Get());
+	source->SetFieldValue<HBO::CLink>(17, HBO::CLink(PBaseObject(target)));
+	bool ok = true;
+	Write(*file, &ok);
+	EXPECT_FALSE(ok);
+	file->Unload();
+	other->Unload();
+}
+
+TEST_F(BinarySerializer, CorruptCountsFailWithoutLargeAllocations)
+{
+	// Offsets into the fixture.
+	const size_t objectCount = 12, typeCount = 16, stringOffset = 20, typeEntryCount = 32, blockSize = 36,
+				 fieldIndex = 47, stringCount = 53;
+	struct SCase
+	{
+		const char* m_Name;
+		size_t m_At;
+		u32 m_Value;
+	};
+	const SCase cases[] = {
+		{"huge object count", objectCount, 0xFFFFFFFFu},
+		{"huge type count", typeCount, 0x20000000u},
+		{"huge string count", stringCount, 0x7FFFFFFFu},
+		{"string table past the end", stringOffset, 0xFFFFFFF0u},
+		{"type entry counts more objects than blocks", typeEntryCount, 0x00100000u},
+		{"zero objects in a type entry", typeEntryCount, 0},
+		{"more blocks than the type table counts", objectCount, 2},
+		{"unknown field index", fieldIndex, 0x0007},
+		{"empty block", blockSize, 0},
+	};
+	for (const SCase& c : cases)
+	{
+		Bytes bytes = kOneObjectFile;
+		if (c.m_At == fieldIndex)
+		{
+			bytes[c.m_At] = (u8)c.m_Value;
+			bytes[c.m_At + 1] = 0;
+		}
+		else
+			Put32(bytes, c.m_At, c.m_Value);
+		if (c.m_At == objectCount && c.m_Value == 2)
+		{
+			// A second block of class A, with the string table moved behind it.
+			const Bytes block(kOneObjectFile.begin() + 36, kOneObjectFile.begin() + 53);
+			bytes.insert(bytes.begin() + 53, block.begin(), block.end());
+			Put32(bytes, stringOffset, 70);
+		}
+		const SRead read = Read(bytes);
+		EXPECT_FALSE(read.m_Ok) << c.m_Name;
+		EXPECT_FALSE(read.m_Errors.empty()) << c.m_Name;
+	}
+
+	// Every truncation of a good file fails cleanly.
+	for (size_t n = 1; n < kOneObjectFile.size(); ++n)
+		EXPECT_FALSE(Read(Bytes(kOneObjectFile.begin(), kOneObjectFile.begin() + n)).m_Ok) << n;
+}
+
+TEST_F(BinarySerializer, ArrayCountLimits)
+{
+	// One CAllTypes object with a record for field 20 (AI1): count, then the elements.
+	auto make = [](u32 count, u32 elementsPresent) {
+		Bytes b = {0x11, 0x0B, 0x00, 0xCA, 2, 18, 6, 1, 0x5D, 0x50, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+		const u8 entry[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+		b.insert(b.end(), entry, entry + 8);
+		const u32 blockSize = 7 + 2 + 4 + elementsPresent * 4;
+		Bytes block(4 + blockSize, 0);
+		Put32(block, 0, blockSize);
+		block[4] = 0x20;
+		block[9] = 1;
+		block[11] = 20;
+		Put32(block, 13, count);
+		b.insert(b.end(), block.begin(), block.end());
+		const u32 strings = (u32)b.size();
+		Put32(b, 20, strings);
+		const u8 table[] = {1, 0, 0, 0, 9, 'C', 'A', 'l', 'l', 'T', 'y', 'p', 'e', 's'};
+		b.insert(b.end(), table, table + sizeof(table));
+		return b;
+	};
+	EXPECT_TRUE(Read(make(3, 3)).m_Ok);
+	EXPECT_TRUE(Read(make(0xFFFFFE, 0xFFFFFE)).m_Ok);
+	EXPECT_FALSE(Read(make(0xFFFFFF, 0xFFFFFF)).m_Ok);
+	// A count larger than what the file holds fails before the array grows.
+	EXPECT_FALSE(Read(make(0xFFFFFE, 2)).m_Ok);
+}
