@@ -406,6 +406,25 @@ TEST_F(BinarySerializer, CorruptCountsFailWithoutLargeAllocations)
 		EXPECT_FALSE(read.m_Errors.empty()) << c.m_Name;
 	}
 
+	// Records out of index order: a repeated link record would release a raw identifier.
+	{
+		const Bytes head = {0x11, 0x0B, 0x00, 0xCA, 2, 18, 6, 1, 0x5D, 0x50, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 53, 0, 0, 0, 0, 0, 0, 0,
+							0, 0, 0, 0, 1, 0, 0, 0};
+		for (const u8 second : {17, 16})
+		{
+			Bytes bytes = head;
+			const u8 block[] = {19, 0, 0, 0, 0x20, 0, 0, 0, 0, 2, 0, 17, 0, 1, 0, 0, 0, second, 0, 1, 0, 0, 0};
+			bytes.insert(bytes.end(), block, block + sizeof(block));
+			Put32(bytes, stringOffset, (u32)bytes.size());
+			const u8 table[] = {1, 0, 0, 0, 9, 'C', 'A', 'l', 'l', 'T', 'y', 'p', 'e', 's'};
+			bytes.insert(bytes.end(), table, table + sizeof(table));
+			const SRead read = Read(bytes);
+			EXPECT_FALSE(read.m_Ok) << (int)second;
+			ASSERT_FALSE(read.m_Errors.empty());
+			EXPECT_EQ(read.m_Errors[0], "Binary loader: Failed reading field " + std::to_string(second) + ", aborting.");
+		}
+	}
+
 	// Every truncation of a good file fails cleanly.
 	for (size_t n = 1; n < kOneObjectFile.size(); ++n)
 		EXPECT_FALSE(Read(Bytes(kOneObjectFile.begin(), kOneObjectFile.begin() + n)).m_Ok) << n;

@@ -237,7 +237,8 @@ namespace QuarzelFX
 				{
 					const u32 uid = inOutRawFile.m_Objects.Count() + 1;
 					CInternals::Unlinked_SetUID(object.Get(), uid);
-					if (_ReadFields(*object, streamIn, outMessages, (EHboBaseVersion)(flags >> 5)))
+					// Block versions 1 to 7 are all read as version 1.
+					if (_ReadFields(*object, streamIn, outMessages, (flags >> 5) == 0 ? HBO_BaseBlockVersion_Original : HBO_BaseBlockVersion_V1))
 					{
 						if (inOutRawFile.m_Objects.PushBack(object).Valid())
 							return true;
