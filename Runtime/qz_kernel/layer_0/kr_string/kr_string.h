@@ -37,6 +37,12 @@ namespace QuarzelFX
 
 		// Read access (never changes the container).
 		const char* Data() const { return CStringContainer::SafeData(m_Container.Get()); }
+		// The characters, or "" for a string without storage (for C-string consumers such as printf).
+		const char* TextOrEmpty() const
+		{
+			const char* data = Data();
+			return data != nullptr ? data : "";
+		}
 		CStringView View() const { return CStringView(Data(), Length()); }
 		u32 Length() const { return CStringContainer::SafeLength(m_Container.Get()); }
 		bool Empty() const { return m_Container.Get() == nullptr || m_Container->Data()[0] == 0; }

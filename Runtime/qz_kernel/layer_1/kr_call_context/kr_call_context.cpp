@@ -33,11 +33,6 @@ namespace QuarzelFX
 				return nullptr;
 			return &g_ThreadCallContexts[tid];
 		}
-
-		bool SameView(const CStringView& a, const CStringView& b)
-		{
-			return a.Length() == b.Length() && (a.Length() == 0 || memcmp(a.Data(), b.Data(), a.Length()) == 0);
-		}
 	}
 
 	void CCallContext::CallContextPush(CCallContextScope* scope)
@@ -70,7 +65,7 @@ namespace QuarzelFX
 			const CCallContextScope* scope = scopes[i];
 			if (scope == nullptr)
 				continue;
-			if (SameView(scope->Context(), lastContext) && SameView(scope->Message(), lastMessage))
+			if (scope->Context() == lastContext && scope->Message() == lastMessage)
 				continue;
 			result.Append("\n    - ");
 			result.Append(scope->Context().Data(), scope->Context().Length());

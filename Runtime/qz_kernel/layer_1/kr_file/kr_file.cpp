@@ -21,12 +21,9 @@ namespace QuarzelFX
 
 	namespace
 	{
-		// An empty CString has no characters: read it as "".
-		QZ_FORCEINLINE const char* Text(const CString& s) { return s.Length() > 0 ? s.Data() : ""; }
-		QZ_FORCEINLINE bool Equal(const CString& a, const CString& b) { return strcmp(Text(a), Text(b)) == 0; }
 		QZ_FORCEINLINE bool StartsWithCase(const CString& text, const CString& prefix)
 		{
-			return prefix.Length() <= text.Length() && strncasecmp(Text(text), Text(prefix), prefix.Length()) == 0;
+			return prefix.Length() <= text.Length() && strncasecmp(text.TextOrEmpty(), prefix.TextOrEmpty(), prefix.Length()) == 0;
 		}
 
 		CString Purified(const CString& path)
@@ -57,7 +54,7 @@ namespace QuarzelFX
 		// A pure virtual path that is absolute or climbs above its root would reach outside the packs.
 		bool EscapesPackRoots(const CString& purePath)
 		{
-			const char* p = Text(purePath);
+			const char* p = purePath.TextOrEmpty();
 			if (CFilePath::IsAbsolute(CStringView(p, purePath.Length())))
 				return true;
 			return p[0] == '.' && p[1] == '.' && (p[2] == 0 || p[2] == '/');
@@ -191,7 +188,7 @@ namespace QuarzelFX
 
 	bool CFileSystemBase::FileMove(const CString& source, const CString& target, bool pathNotVirtual)
 	{
-		if (Equal(source, target))
+		if (source == target)
 			return true;
 		if (!FileCopy(source, target, pathNotVirtual))
 			return false;
@@ -246,7 +243,7 @@ namespace QuarzelFX
 			if (outPack != nullptr)
 				*outPack = pack;
 			CString result = pack->VirtualMountPathSlash();
-			result.Append(Text(slashed) + pack->PathSlash().Length());
+			result.Append(slashed.TextOrEmpty() + pack->PathSlash().Length());
 			CFilePath::Purify(result);
 			return result;
 		}
@@ -267,7 +264,7 @@ namespace QuarzelFX
 		if (virtualPath.Length() > 0 && EscapesPackRoots(virtualPath))
 		{
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_File,
-					  "refusing virtual path \"%s\": it leads outside the mounted packs", Text(virtualPath));
+					  "refusing virtual path \"%s\": it leads outside the mounted packs", virtualPath.TextOrEmpty());
 			return CString();
 		}
 		const u32 flags = kFileModeFlags[mode];
@@ -282,7 +279,7 @@ namespace QuarzelFX
 			for (u32 i = m_PrioritizedPacks.Count(); i > 0; --i)
 			{
 				const PFilePack& pack = m_PrioritizedPacks[i - 1];
-				const char* relative = Text(virtualPath);
+				const char* relative = virtualPath.TextOrEmpty();
 				if (pack->VirtualMountPathSlash().Length() > 0)
 				{
 					if (!StartsWithCase(virtualPath, pack->VirtualMountPathSlash()))
@@ -292,7 +289,7 @@ namespace QuarzelFX
 				CString candidate = pack->Path();
 				candidate.AppendSlashAnd(relative);
 				bool matches;
-				if ((flags & kModeCreate) != 0 && creationPack != nullptr && Equal(pack->Path(), creationPack->Path()))
+				if ((flags & kModeCreate) != 0 && creationPack != nullptr && (pack->Path() == creationPack->Path()))
 				{
 					const CStringView directory = CFilePath::StripFilename(CStringView(candidate));
 					matches = directory.Length() == 0 || Exists(directory.ToString(), true);
@@ -309,7 +306,7 @@ namespace QuarzelFX
 			if (result.Length() == 0 && (flags & kModeCreate) != 0 && creationPack != nullptr)
 			{
 				result = creationPack->Path();
-				result.AppendSlashAnd(Text(virtualPath));
+				result.AppendSlashAnd(virtualPath.TextOrEmpty());
 				found = creationPack;
 			}
 			if (result.Length() > 0 && found != nullptr && (flags & kModeWrite) != 0 && found->ReadOnly())
@@ -335,7 +332,7 @@ namespace QuarzelFX
 		const CString mountPath = WithSlash(virtualMountPath);
 		for (u32 i = 0; i < m_Packs.Count(); ++i)
 		{
-			if (Equal(m_Packs[i]->Path(), rawPath) && Equal(m_Packs[i]->VirtualMountPathSlash(), mountPath))
+			if (m_Packs[i]->Path() == rawPath && m_Packs[i]->VirtualMountPathSlash() == mountPath)
 				return m_Packs[i];
 		}
 		PFilePack pack = QZ_NEW(CFilePack)(path, virtualMountPath, readOnly);
@@ -411,7 +408,7 @@ namespace QuarzelFX
 		const CString rawPath = Purified(path);
 		for (u32 i = m_TopLevelPacks.Count(); i > 0; --i)
 		{
-			if (i <= m_TopLevelPacks.Count() && Equal(m_TopLevelPacks[i - 1]->Path(), rawPath))
+			if (i <= m_TopLevelPacks.Count() && m_TopLevelPacks[i - 1]->Path() == rawPath)
 			{
 				PFilePack pack = m_TopLevelPacks[i - 1];
 				UnmountPack(pack.Get());
@@ -438,7 +435,7 @@ namespace QuarzelFX
 		const CString rawPath = Purified(path);
 		for (u32 i = 0; i < m_Packs.Count(); ++i)
 		{
-			if (Equal(m_Packs[i]->Path(), rawPath))
+			if (m_Packs[i]->Path() == rawPath)
 				return m_Packs[i];
 		}
 		return nullptr;
@@ -450,11 +447,11 @@ namespace QuarzelFX
 		if (pack == nullptr)
 			return MountPack(path, virtualMountPath, readOnly);
 		const CString mountPath = WithSlash(virtualMountPath);
-		if (!Equal(pack->VirtualMountPathSlash(), mountPath))
+		if (pack->VirtualMountPathSlash() != mountPath)
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_File,
 					  "mismatching virtual mount paths between already loaded pack and load request: \"%s\"(loaded) "
 					  "vs \"%s\"(request)",
-					  Text(pack->VirtualMountPathSlash()), Text(mountPath));
+					  pack->VirtualMountPathSlash().TextOrEmpty(), mountPath.TextOrEmpty());
 		return pack;
 	}
 

@@ -20,7 +20,7 @@ namespace QuarzelFX
 		if (size >= 0xFFFFFFFFull)
 		{
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_File, message,
-					  m_Path.Length() > 0 ? m_Path.Data() : "");
+					  m_Path.TextOrEmpty());
 			return 0xFFFFFFFFu;
 		}
 		return (u32)size;

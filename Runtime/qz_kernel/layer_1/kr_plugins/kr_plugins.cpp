@@ -18,9 +18,7 @@ namespace QuarzelFX
 
 	namespace
 	{
-		QZ_FORCEINLINE const char* Text(const CString& s) { return s.Length() > 0 ? s.Data() : ""; }
 		QZ_FORCEINLINE const char* Text(const char* s) { return s != nullptr ? s : ""; }
-		QZ_FORCEINLINE bool Equal(const CString& a, const CString& b) { return strcmp(Text(a), Text(b)) == 0; }
 		bool SameText(const char* a, const char* b) { return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0); }
 
 		template <typename T>
@@ -51,7 +49,7 @@ namespace QuarzelFX
 		{
 			for (u32 i = 0; i < g_Manager->m_Handlers.Count(); ++i)
 			{
-				if (Equal(g_Manager->m_Handlers[i]->HandlerName(), module->HandlerName()))
+				if (g_Manager->m_Handlers[i]->HandlerName() == module->HandlerName())
 				{
 					g_Manager->m_Handlers[i]->PluginRegister(module);
 					return true;
@@ -150,17 +148,17 @@ namespace QuarzelFX
 
 	bool CPluginHandler::PluginRegister(IPluginModule* module)
 	{
-		if (module != nullptr && Equal(module->HandlerName(), m_HandlerName) && m_PluginList.PushBack(module).Valid())
+		if (module != nullptr && (module->HandlerName() == m_HandlerName) && m_PluginList.PushBack(module).Valid())
 		{
 			CLog::Log(CLog::Level_Info, Kernel::g_LogModuleClass_Plugins, "Registering module \"%s\" to handler \"%s\".",
-					  Text(module->Name()), Text(m_HandlerName));
+					  Text(module->Name()), m_HandlerName.TextOrEmpty());
 			_OnPluginAdded(module);
 			return true;
 		}
 		CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_Plugins,
 				  "Failed to register module \"%s\" for handler \"%s\". module has handler \"%s\".",
-				  module != nullptr ? Text(module->Name()) : "", Text(m_HandlerName),
-				  module != nullptr ? Text(module->HandlerName()) : "");
+				  module != nullptr ? Text(module->Name()) : "", m_HandlerName.TextOrEmpty(),
+				  module != nullptr ? module->HandlerName().TextOrEmpty() : "");
 		return false;
 	}
 
@@ -180,8 +178,8 @@ namespace QuarzelFX
 		}
 		CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_Plugins,
 				  "Failed to unregister module \"%s\". not found within handler \"%s\"'s modules. module has handler \"%s\"",
-				  module != nullptr ? Text(module->Name()) : "", Text(m_HandlerName),
-				  module != nullptr ? Text(module->HandlerName()) : "");
+				  module != nullptr ? Text(module->Name()) : "", m_HandlerName.TextOrEmpty(),
+				  module != nullptr ? module->HandlerName().TextOrEmpty() : "");
 		return false;
 	}
 
@@ -199,7 +197,7 @@ namespace QuarzelFX
 		if (g_Manager->m_Handlers.Contains(handler))
 		{
 			CLog::Log(CLog::Level_Warning, Kernel::g_LogModuleClass_Plugins, "\"%s\" already registered ....",
-					  Text(handler->HandlerName()));
+					  handler->HandlerName().TextOrEmpty());
 			return false;
 		}
 		if (!g_Manager->m_Handlers.PushBack(handler).Valid())
@@ -207,7 +205,7 @@ namespace QuarzelFX
 		for (u32 i = g_Manager->m_PluginsUnattached.Count(); i-- > 0;)
 		{
 			IPluginModule* module = g_Manager->m_PluginsUnattached[i];
-			if (Equal(module->HandlerName(), handler->HandlerName()))
+			if (module->HandlerName() == handler->HandlerName())
 			{
 				handler->PluginRegister(module);
 				g_Manager->m_PluginsUnattached.Remove(i);
@@ -240,7 +238,7 @@ namespace QuarzelFX
 		if (g_Manager == nullptr)
 			return nullptr;
 		for (u32 i = 0; i < g_Manager->m_Handlers.Count(); ++i)
-			if (Equal(g_Manager->m_Handlers[i]->HandlerName(), name))
+			if (g_Manager->m_Handlers[i]->HandlerName() == name)
 				return g_Manager->m_Handlers[i].Get();
 		return nullptr;
 	}
@@ -267,21 +265,21 @@ namespace QuarzelFX
 	bool CPluginManager::PluginRegister(const CString& path, bool initModules)
 	{
 		const SDllVersion runtime;
-		const SDllVersion file = QZTKGetFileVersionInfo(Text(path));
+		const SDllVersion file = QZTKGetFileVersionInfo(path.TextOrEmpty());
 		if (runtime.Major != file.Major || runtime.Minor != file.Minor || runtime.Debug != file.Debug)
 			return false;
-		TModule library = TModule::Load(Text(path));
+		TModule library = TModule::Load(path.TextOrEmpty());
 		if (!library.Valid())
 		{
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_Plugins, "Skipping plugin %s : TModule::Load() returns null...",
-					  Text(path));
+					  path.TextOrEmpty());
 			return false;
 		}
 		FnPluginEntryPoint entry = library.GetSymbolPtr<FnPluginEntryPoint>("qz_plugin");
 		if (entry == nullptr)
 		{
 			CLog::Log(CLog::Level_Warning, Kernel::g_LogModuleClass_Plugins,
-					  "\"%s\" doesn't seem to be an qz_plugin, could not find qz_plugin base...", Text(path));
+					  "\"%s\" doesn't seem to be an qz_plugin, could not find qz_plugin base...", path.TextOrEmpty());
 			library.Destroy();
 			return false;
 		}
@@ -289,7 +287,7 @@ namespace QuarzelFX
 		if (plugin == nullptr)
 		{
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_Plugins,
-					  "\"%s\" has an invalid entry point : returned a null plugin", Text(path));
+					  "\"%s\" has an invalid entry point : returned a null plugin", path.TextOrEmpty());
 			library.Destroy();
 			return false;
 		}
@@ -301,7 +299,7 @@ namespace QuarzelFX
 		if (g_Manager == nullptr)
 			return false;
 		for (u32 i = 0; i < g_Manager->m_Plugins.Count(); ++i)
-			if (Equal(g_Manager->m_Plugins[i]->Path(), path))
+			if (g_Manager->m_Plugins[i]->Path() == path)
 				return PluginRelease(g_Manager->m_Plugins[i]);
 		return false;
 	}
@@ -320,7 +318,7 @@ namespace QuarzelFX
 			return false;
 		for (u32 i = 0; i < g_Manager->m_Handlers.Count(); ++i)
 		{
-			if (Equal(g_Manager->m_Handlers[i]->HandlerName(), module->HandlerName()))
+			if (g_Manager->m_Handlers[i]->HandlerName() == module->HandlerName())
 			{
 				g_Manager->m_Handlers[i]->PluginUnregister(module);
 				return true;

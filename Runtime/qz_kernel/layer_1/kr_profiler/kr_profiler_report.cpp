@@ -282,7 +282,7 @@ namespace QuarzelFX
 			if (stream == nullptr)
 			{
 				CLog::Log(CLog::Level_Error, CProfilerInternals::LogClass(), "WriteProfileReport: Could not open file \"%s\"",
-						  path.Length() > 0 ? path.Data() : "");
+						  path.TextOrEmpty());
 				return false;
 			}
 			const bool ok = WriteProfileReport(report, *stream, messages);
@@ -437,8 +437,8 @@ namespace QuarzelFX
 													 in.PString(name);
 					if (!ok)
 						return Fail(kWho, messages, "File truncated: Cannot read Descriptor");
-					new (descriptor) SNodeDescriptor(name.Length() > 0 ? name.Data() : "",
-													 fileAndFunction.Length() > 0 ? fileAndFunction.Data() : "",
+					new (descriptor) SNodeDescriptor(name.TextOrEmpty(),
+													 fileAndFunction.TextOrEmpty(),
 													 SColor{color[0], color[1], color[2], color[3]}, flags);
 				}
 				timer.End(Phase_Descs);
@@ -510,7 +510,7 @@ namespace QuarzelFX
 			if (stream == nullptr)
 			{
 				CLog::Log(CLog::Level_Error, CProfilerInternals::LogClass(), "ReadProfileReport: Could not open file \"%s\"",
-						  path.Length() > 0 ? path.Data() : "");
+						  path.TextOrEmpty());
 				return false;
 			}
 			const bool ok = ReadProfileReport(*stream, report, descriptors, messages);

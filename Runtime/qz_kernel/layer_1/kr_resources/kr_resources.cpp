@@ -147,9 +147,7 @@ namespace QuarzelFX
 			CString remapped = purified;
 			bool pathNotVirtual = inOutPathNotVirtual;
 			m_RemapResourcePath(remapped, pathNotVirtual, report);
-			const bool same = remapped.Length() == purified.Length() &&
-							  (remapped.Length() == 0 || memcmp(remapped.Data(), purified.Data(), remapped.Length()) == 0);
-			if (!same)
+			if (remapped != purified)
 			{
 				CFilePath::Purify(remapped);
 				purified = remapped;

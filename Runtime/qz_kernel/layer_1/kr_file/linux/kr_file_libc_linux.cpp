@@ -20,13 +20,12 @@ namespace QuarzelFX
 {
 	namespace
 	{
-		QZ_FORCEINLINE const char* Text(const CString& s) { return s.Length() > 0 ? s.Data() : ""; }
 		QZ_FORCEINLINE u64 Milliseconds(s64 seconds, s64 nanoseconds) { return (u64)seconds * 1000 + (u64)nanoseconds / 1000000; }
 	}
 
 	bool CFileSystem_LibC::FileCopy(const CString& source, const CString& target, bool pathNotVirtual)
 	{
-		if (strcmp(Text(source), Text(target)) == 0)
+		if (source == target)
 			return true;
 		const CString sourcePath = _Physical(source, Access_ReadWrite, pathNotVirtual);
 		const CString targetPath = _Physical(target, Access_WriteCreate, pathNotVirtual);

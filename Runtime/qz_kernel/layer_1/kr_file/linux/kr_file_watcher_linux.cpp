@@ -34,11 +34,6 @@ namespace QuarzelFX
 			return root;
 		}
 
-		bool SameText(const CString& a, const CString& b)
-		{
-			return a.Length() == b.Length() && (a.Length() == 0 || memcmp(a.Data(), b.Data(), a.Length()) == 0);
-		}
-
 		// `path` is `directory` or lies below it.
 		bool IsInside(const CString& path, const CString& directory)
 		{
@@ -132,7 +127,7 @@ namespace QuarzelFX
 		{
 			const CString root = NormalizedRoot(path);
 			for (u32 i = 0; i < m_Threads.Count(); ++i)
-				if (SameText(m_Threads[i]->Root(), root))
+				if (m_Threads[i]->Root() == root)
 					return;
 			CWatcherThreadLinux* thread = QZ_NEW(CWatcherThreadLinux)(m_FileSystem, root, this);
 			if (thread != nullptr && thread->Valid() && m_Threads.PushBack(thread).Valid())
@@ -141,7 +136,7 @@ namespace QuarzelFX
 				return;
 			}
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_File,
-					  "File-watcher: Failed creating watcher thread for path \"%s\"", path.Length() > 0 ? path.Data() : "");
+					  "File-watcher: Failed creating watcher thread for path \"%s\"", path.TextOrEmpty());
 			QZ_DELETE(thread);
 		}
 
@@ -150,7 +145,7 @@ namespace QuarzelFX
 			const CString root = NormalizedRoot(path);
 			for (u32 i = 0; i < m_Threads.Count(); ++i)
 			{
-				if (!SameText(m_Threads[i]->Root(), root))
+				if (m_Threads[i]->Root() != root)
 					continue;
 				CWatcherThreadLinux* thread = m_Threads[i];
 				m_Threads.Remove(i);

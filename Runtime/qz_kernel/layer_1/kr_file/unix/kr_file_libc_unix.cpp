@@ -16,7 +16,6 @@ namespace QuarzelFX
 	namespace
 	{
 		const char* const kFileModeStrings[] = {"rb", "rb+", "wb", "wb+"};
-		QZ_FORCEINLINE const char* Text(const CString& s) { return s.Length() > 0 ? s.Data() : ""; }
 	}
 
 	//----------------------------------------------------------------------------
@@ -57,7 +56,7 @@ namespace QuarzelFX
 		if (read < byteCount && !feof(m_FileStream))
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_File,
 					  "error reading %llu bytes from file stream %p. %llu bytes read. (\"%s\")",
-					  (unsigned long long)byteCount, (void*)this, (unsigned long long)read, Text(m_Path));
+					  (unsigned long long)byteCount, (void*)this, (unsigned long long)read, m_Path.TextOrEmpty());
 		return read;
 	}
 
@@ -69,7 +68,7 @@ namespace QuarzelFX
 		if (written < byteCount)
 			CLog::Log(CLog::Level_Error, Kernel::g_LogModuleClass_File,
 					  "error writing %llu bytes to file stream %p. %llu bytes written. (\"%s\")",
-					  (unsigned long long)byteCount, (void*)this, (unsigned long long)written, Text(m_Path));
+					  (unsigned long long)byteCount, (void*)this, (unsigned long long)written, m_Path.TextOrEmpty());
 		return written;
 	}
 
