@@ -5,6 +5,7 @@
 //----------------------------------------------------------------------------
 #include "qz_base_object/hbo_context.h"
 #include "qz_base_object/hbo_serializer_binary.h"
+#include "qz_base_object/hbo_serializer_text.h"
 #include "kr_config_flags.h"
 #include "layer_0/kr_log/kr_log.h"
 
@@ -50,6 +51,7 @@ namespace QuarzelFX
 			if (HBO::g_BaseObjectHandlers == nullptr || !HBO::g_BaseObjectHandlers->Resize(512))
 				return false; // the module table stops the module again, which frees what was made
 			HBO::SetSerializerFactory(HBO::Read_Binary, &HBO::CSerializerBinary::New);
+			HBO::SetSerializerFactory(HBO::Read_Text, &HBO::CSerializerText::New);
 			return true;
 		}
 

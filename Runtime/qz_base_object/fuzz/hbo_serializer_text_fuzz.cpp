@@ -1,0 +1,95 @@
+// Fuzz target: text object files are written by hand and by tools, so any input
+// must read or fail cleanly: no out-of-bounds access (libFuzzer's copy of the
+// input ends at its last byte, with no terminator), no leak, no allocation far
+// beyond the input's size. The same bytes are also parsed as the value of
+// every field of a fresh object, as pasting a field value does.
+#include "hbo_fuzz_classes.h"
+#include "qz_base_object/hbo_serializer_text.h"
+#include "qz_base_object/hbo_serializer_text_read.h"
+#include "kr_messages.h"
+#include "kr_streams.h"
+#include "layer_0/kr_mem/kr_mem.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+namespace QuarzelFX
+{
+	namespace FuzzClasses
+	{
+		enum EOp : u32
+		{
+			Op_AddSub = 1,
+			Op_Add = 2,
+		};
+
+		// Named values of several kinds.
+		class CNamed : public CBaseObject
+		{
+			HBO_CLASS(CNamed, CBaseObject);
+
+		public:
+			HBO_MEMBER(EOp, Op);
+			HBO_MEMBER(u32, Mask);
+			HBO_MEMBER(CString, Mode);
+			HBO_MEMBER(CFloat2, Point);
+			HBO_MEMBER(HBO::TFieldArray<u32>, Ops);
+		};
+		HBO_CLASS_DEFINITION_BEGIN(CNamed)
+			using namespace HBO::Properties;
+			HBO_FIELD(Op)[GTT("AddSub", Op_AddSub), GTT("Add", Op_Add)];
+			HBO_FIELD(Mask)[GTT("Low", 1u), GTT("High", 2u), Caracs(HBO::Caracs_BitMask)];
+			HBO_FIELD(Mode)[GTT("Fast", "fast"), GTT("Slow", "slow")];
+			HBO_FIELD(Point)[GTT("Origin", CFloat2(0.0f, 0.0f)), GTT("Unit", CFloat2(1.0f, 1.0f))];
+			HBO_FIELD(Ops)[GTT("One", 1u), GTT("Two", 2u)];
+		HBO_CLASS_DEFINITION_END
+	}
+}
+
+using namespace QuarzelFX;
+
+namespace
+{
+	HBO::CContext* Setup()
+	{
+		static HBO::CContext* context = nullptr;
+		if (context == nullptr)
+		{
+			if (!TQZLibrary<CQZBaseObjectBase>::Startup(CQZBaseObjectBase::Config()) ||
+				!FuzzClasses::A::RegisterHandler() || !FuzzClasses::CAllTypes::RegisterHandler() ||
+				!FuzzClasses::CNamed::RegisterHandler())
+				abort();
+			context = QZ_NEW(HBO::CContext)(nullptr);
+		}
+		return context;
+	}
+
+	// Every field of a fresh object of `handler` takes the bytes as its value text.
+	void ParseEveryField(const HBO::CHandler* handler, const char* text, u32 length, CMessageStream& messages)
+	{
+		PBaseObject object = handler->NewBareObject();
+		if (object == nullptr)
+			abort();
+		for (u32 f = 0; f < object->FieldCount(); ++f)
+			HBO::ParseField(object.Get(), f, text, length, 0, messages);
+		HBO::CInternals::Unlinked_RawClearAllLinks(TMemoryView<const PBaseObject>(&object, 1));
+	}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	if (size > 0xFFFFFu)
+		return 0;
+	HBO::CContext* context = Setup();
+	CMessageStream messages;
+	HBO::CConstMemoryStream stream(data, (u32)size);
+	PBaseObjectFile file = context->LoadFileFromStream(stream, CString("fuzz.pkfx"), true, &messages);
+	if (file != nullptr)
+		file->Unload();
+
+	const char* text = reinterpret_cast<const char*>(data);
+	ParseEveryField(FuzzClasses::CAllTypes::m_Handler, text, (u32)size, messages);
+	ParseEveryField(FuzzClasses::CNamed::m_Handler, text, (u32)size, messages);
+	messages.Clear();
+	return 0;
+}
