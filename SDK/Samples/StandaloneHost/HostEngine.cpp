@@ -98,7 +98,7 @@ namespace QuarzelFX
 			return fclose(f) == 0 && ok;
 		}
 
-		unsigned long long OnResourceLoad(const char* path, void** handler)
+		u64 OnResourceLoad(const char* path, void** handler)
 		{
 			*handler = nullptr;
 			SFileCall call;
@@ -115,8 +115,7 @@ namespace QuarzelFX
 			return g_LastLoad.size();
 		}
 
-		unsigned long long OnResourceWrite(const char* path, const void* data, unsigned long long offset,
-										   unsigned long long size)
+		u64 OnResourceWrite(const char* path, const void* data, u64 offset, u64 size)
 		{
 			SFileCall call;
 			call.m_Path = path != nullptr ? path : "";

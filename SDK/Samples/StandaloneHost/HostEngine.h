@@ -29,8 +29,8 @@ namespace QuarzelFX
 		struct SFileCall
 		{
 			std::string m_Path;
-			unsigned long long m_Offset = 0;
-			unsigned long long m_Size = 0;
+			u64 m_Offset = 0;
+			u64 m_Size = 0;
 		};
 		// Every call the plug-in made to the file callbacks since the last ClearFileCalls.
 		const std::vector<SFileCall>& LoadCalls();
@@ -44,10 +44,9 @@ namespace QuarzelFX
 		// The managed side's OnResourceLoad: the whole file, in a buffer that stays valid until the next
 		// load; 0 (handler null) for a file it does not have. Empty files count as missing, as the plug-in
 		// reads a size of 0 as "no file".
-		unsigned long long OnResourceLoad(const char* path, void** handler);
+		u64 OnResourceLoad(const char* path, void** handler);
 		// The managed side's OnResourceWrite: stores `size` bytes at `offset` of the file (offset 0 creates
 		// or empties it); the number of bytes stored.
-		unsigned long long OnResourceWrite(const char* path, const void* data, unsigned long long offset,
-										   unsigned long long size);
+		u64 OnResourceWrite(const char* path, const void* data, u64 offset, u64 size);
 	}
 }

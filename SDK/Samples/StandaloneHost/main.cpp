@@ -59,7 +59,7 @@ namespace
 		UnityRenderingEvent (*m_RenderFunc)();
 		void (*m_SetLoad)(void*);
 		void (*m_SetWrite)(void*);
-		unsigned long long (*m_InvokeLoad)(const char*, void**);
+		QuarzelFX::u64 (*m_InvokeLoad)(const char*, void**);
 		void (*m_InvokeFxStopped)(int);
 
 		explicit SExports(SPlugin& plugin)
@@ -79,7 +79,7 @@ namespace
 			m_RenderFunc = plugin.Get<UnityRenderingEvent (*)()>("GetRenderEventFunc");
 			m_SetLoad = plugin.Get<void (*)(void*)>("SetDelegateOnResourceLoad");
 			m_SetWrite = plugin.Get<void (*)(void*)>("SetDelegateOnResourceWrite");
-			m_InvokeLoad = plugin.Get<unsigned long long (*)(const char*, void**)>("OnResourceLoad");
+			m_InvokeLoad = plugin.Get<QuarzelFX::u64 (*)(const char*, void**)>("OnResourceLoad");
 			m_InvokeFxStopped = plugin.Get<void (*)(int)>("OnFxStopped");
 		}
 	};
@@ -208,12 +208,12 @@ namespace
 	{
 		ClearFileCalls();
 		void* handler = nullptr;
-		const unsigned long long size = qz.m_InvokeLoad("host-check.txt", &handler);
+		const QuarzelFX::u64 size = qz.m_InvokeLoad("host-check.txt", &handler);
 		if (started)
 		{
 			Check(size == 11 && handler != nullptr && memcmp(handler, "host check\n", 11) == 0,
 				  "OnResourceLoad reaches the host's file callback");
-			unsigned long long offThread = 1;
+			QuarzelFX::u64 offThread = 1;
 			std::thread([&] {
 				void* ignored = nullptr;
 				offThread = qz.m_InvokeLoad("host-check.txt", &ignored);
