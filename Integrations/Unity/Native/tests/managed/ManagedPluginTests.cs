@@ -379,9 +379,21 @@ namespace QuarzelFX.ManagedTests
 			UnstackAll();
 		}
 
+		static IntPtr s_WorkerAffinities = IntPtr.Zero;
+
+		// Single-threaded execution wins over the explicit worker masks, which are only printed.
 		static SQuarzelFxSettings Settings()
 		{
+			if (s_WorkerAffinities == IntPtr.Zero)
+			{
+				s_WorkerAffinities = Marshal.AllocHGlobal(2 * sizeof(uint));
+				Marshal.WriteInt32(s_WorkerAffinities, 0, 3);
+				Marshal.WriteInt32(s_WorkerAffinities, sizeof(uint), 12);
+			}
 			SQuarzelFxSettings settings = new SQuarzelFxSettings();
+			settings.m_OverrideThreadPool = ManagedBool.True;
+			settings.m_WorkerCount = 2;
+			settings.m_WorkerAffinities = s_WorkerAffinities;
 			settings.m_DisableDynamicEffectBounds = ManagedBool.True;
 			settings.m_EnableLocalizedPages = ManagedBool.True;
 			settings.m_FreeUnusedBatches = ManagedBool.True;
@@ -415,7 +427,9 @@ namespace QuarzelFX.ManagedTests
 			{
 				string[] expected = { "DisableDynamicEffectBounds: ......... true", "EnableGPUBillboard: ................. false",
 					"SingleThreadedExecution: ............ true", "LocalizedPages: ..................... true, false",
-					"FreeUnusedBatches: ...................true", "FrameCountBeforeFreeingUnusedBatches: 1234" };
+					"FreeUnusedBatches: ...................true", "FrameCountBeforeFreeingUnusedBatches: 1234",
+					"OverrideThreadPool: ................. true", "Explicit worker count: .............. 2",
+					"Explicit worker affinities: ......... true" };
 				foreach (string text in expected)
 					Check(printed.Text.Contains(text), "the settings as printed hold \"" + text + "\"");
 			}
@@ -471,6 +485,7 @@ namespace QuarzelFX.ManagedTests
 			{
 				ManagedSide.Release();
 				Engine.Release();
+				Marshal.FreeHGlobal(s_WorkerAffinities);
 				Directory.Delete(ManagedSide.Folder, true);
 			}
 			if (s_Failures != 0)
