@@ -42,6 +42,8 @@ namespace QuarzelFX
 		inline HBO::CContext& Context()
 		{
 			static HBO::CContext* context = [] {
+				// The kernel first: the text reader needs its character tables.
+				TQZLibrary<CQZKernelBase>::Startup(CQZKernelBase::Config(0x100000));
 				TQZLibrary<CQZBaseObjectBase>::Startup(CQZBaseObjectBase::Config());
 				CBenchNode::RegisterHandler();
 				return QZ_NEW(HBO::CContext)(nullptr);
@@ -88,11 +90,13 @@ namespace QuarzelFX
 				CMessageStream messages;
 				PBaseObjectFile file = Context().LoadFileFromStream(stream, CString(path), true, &messages);
 				benchmark::DoNotOptimize(file.Get());
-				state.PauseTiming();
 				if (file == nullptr)
+				{
 					state.SkipWithError("the file did not load");
-				else
-					file->Unload();
+					break;
+				}
+				state.PauseTiming();
+				file->Unload();
 				state.ResumeTiming();
 			}
 		}

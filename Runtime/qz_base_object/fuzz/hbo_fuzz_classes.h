@@ -1,11 +1,15 @@
 //----------------------------------------------------------------------------
 // hbo_fuzz_classes.h - the reflected classes the object-file fuzz targets read
 // into: a small class of three integers and one field of every stored type.
-// Each fuzz target is its own program and registers them at its first input.
+// Each fuzz target is its own program and starts the libraries and registers
+// the classes at its first input (StartFuzzing).
 //----------------------------------------------------------------------------
 #pragma once
 
 #include "qz_base_object/hbo_context.h"
+#include "layer_0/kr_mem/kr_mem.h"
+
+#include <stdlib.h>
 
 namespace QuarzelFX
 {
@@ -86,5 +90,22 @@ namespace QuarzelFX
 			HBO_FIELD(AL);
 			HBO_FIELD(Named)[HBO::Properties::DefaultValue(CString("default"))];
 		HBO_CLASS_DEFINITION_END
+
+		// The kernel (whose character tables the text reader needs), the base-object library
+		// and the classes above, once; then `registerMore` for a target's own classes. The
+		// context every input loads into.
+		inline HBO::CContext* StartFuzzing(bool (*registerMore)() = nullptr)
+		{
+			static HBO::CContext* context = nullptr;
+			if (context == nullptr)
+			{
+				if (!TQZLibrary<CQZKernelBase>::Startup(CQZKernelBase::Config(0x100000)) ||
+					!TQZLibrary<CQZBaseObjectBase>::Startup(CQZBaseObjectBase::Config()) || !A::RegisterHandler() ||
+					!CAllTypes::RegisterHandler() || (registerMore != nullptr && !registerMore()))
+					abort();
+				context = QZ_NEW(HBO::CContext)(nullptr);
+			}
+			return context;
+		}
 	}
 }

@@ -16,19 +16,6 @@ using namespace QuarzelFX;
 
 namespace
 {
-	HBO::CContext* Setup()
-	{
-		static HBO::CContext* context = nullptr;
-		if (context == nullptr)
-		{
-			if (!TQZLibrary<CQZBaseObjectBase>::Startup(CQZBaseObjectBase::Config()) ||
-				!FuzzClasses::A::RegisterHandler() || !FuzzClasses::CAllTypes::RegisterHandler())
-				abort();
-			context = QZ_NEW(HBO::CContext)(nullptr);
-		}
-		return context;
-	}
-
 	bool WriteFile(const CBaseObjectFile& file, CDynamicMemoryStream& out)
 	{
 		HBO::CSerializerBinary serializer;
@@ -41,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size > 0xFFFFFu)
 		return 0;
-	HBO::CContext* context = Setup();
+	HBO::CContext* context = FuzzClasses::StartFuzzing();
 	CMessageStream messages;
 	HBO::CConstMemoryStream stream(data, (u32)size);
 	PBaseObjectFile file = context->LoadFileFromStream(stream, CString("fuzz.hbo"), true, &messages);

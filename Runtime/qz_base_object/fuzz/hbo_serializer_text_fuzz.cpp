@@ -50,19 +50,7 @@ using namespace QuarzelFX;
 
 namespace
 {
-	HBO::CContext* Setup()
-	{
-		static HBO::CContext* context = nullptr;
-		if (context == nullptr)
-		{
-			if (!TQZLibrary<CQZBaseObjectBase>::Startup(CQZBaseObjectBase::Config()) ||
-				!FuzzClasses::A::RegisterHandler() || !FuzzClasses::CAllTypes::RegisterHandler() ||
-				!FuzzClasses::CNamed::RegisterHandler())
-				abort();
-			context = QZ_NEW(HBO::CContext)(nullptr);
-		}
-		return context;
-	}
+	bool RegisterNamed() { return FuzzClasses::CNamed::RegisterHandler(); }
 
 	// Every field of a fresh object of `handler` takes the bytes as its value text.
 	void ParseEveryField(const HBO::CHandler* handler, const char* text, u32 length, CMessageStream& messages)
@@ -80,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size > 0xFFFFFu)
 		return 0;
-	HBO::CContext* context = Setup();
+	HBO::CContext* context = FuzzClasses::StartFuzzing(&RegisterNamed);
 	CMessageStream messages;
 	HBO::CConstMemoryStream stream(data, (u32)size);
 	PBaseObjectFile file = context->LoadFileFromStream(stream, CString("fuzz.pkfx"), true, &messages);
