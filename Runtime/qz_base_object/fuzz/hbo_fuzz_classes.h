@@ -61,6 +61,10 @@ namespace QuarzelFX
 			HBO_MEMBER(HBO::TFieldArray<CFloat3>, AF3);
 			HBO_MEMBER(HBO::TFieldArray<HBO::CLink>, AL);
 			HBO_MEMBER(CString, Named);
+			HBO_MEMBER(CStringUnicode, SU);
+			HBO_MEMBER(CStringLocalized, SL);
+			HBO_MEMBER(HBO::TFieldArray<CStringUnicode>, ASU);
+			HBO_MEMBER(HBO::TFieldArray<CStringLocalized>, ASL);
 		};
 		HBO_CLASS_DEFINITION_BEGIN(CAllTypes)
 			HBO_FIELD(S);
@@ -89,6 +93,10 @@ namespace QuarzelFX
 			HBO_FIELD(AF3);
 			HBO_FIELD(AL);
 			HBO_FIELD(Named)[HBO::Properties::DefaultValue(CString("default"))];
+			HBO_FIELD(SU);
+			HBO_FIELD(SL)[HBO::Properties::DefaultValue(CStringLocalized::kKeyEnglish, L"default")];
+			HBO_FIELD(ASU);
+			HBO_FIELD(ASL);
 		HBO_CLASS_DEFINITION_END
 
 		// The kernel (whose character tables the text reader needs), the base-object library

@@ -221,15 +221,15 @@ namespace QuarzelFX
 				{
 					typedef typename HBO::TFieldTypeTraits<T>::ElementType E;
 					u32 bytes = value.Capacity() * (u32)sizeof(E);
-					if constexpr (std::is_same<E, CString>::value)
+					if constexpr (HBO::TFieldTypeTraits<E>::kType <= HBO::GenericType_StringLocalized)
 					{
 						for (u32 i = 0; i < value.Count(); ++i)
 							bytes += value[i].MemoryFootprint();
 					}
 					return bytes;
 				}
-				else if constexpr (std::is_same<T, CString>::value)
-					return value.MemoryFootprint();
+				else if constexpr (HBO::TFieldTypeTraits<T>::kType <= HBO::GenericType_StringLocalized)
+					return value.MemoryFootprint(); // strings: their buffer; localized: heap block and texts
 				else
 					return 0;
 			}

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ namespace QuarzelFX
 			HBO_MEMBER(HBO::TFieldArray<CFloat3>, AF3);
 			HBO_MEMBER(HBO::TFieldArray<HBO::CLink>, AL);
 			HBO_MEMBER(CString, Named);
+			HBO_MEMBER(CStringUnicode, SU);
+			HBO_MEMBER(CStringLocalized, SL);
+			HBO_MEMBER(HBO::TFieldArray<CStringUnicode>, ASU);
+			HBO_MEMBER(HBO::TFieldArray<CStringLocalized>, ASL);
 		};
 		HBO_CLASS_DEFINITION_BEGIN(CAllTypes)
 			HBO_FIELD(S);
@@ -95,6 +100,10 @@ namespace QuarzelFX
 			HBO_FIELD(AF3);
 			HBO_FIELD(AL);
 			HBO_FIELD(Named)[HBO::Properties::DefaultValue(CString("default"))];
+			HBO_FIELD(SU);
+			HBO_FIELD(SL)[HBO::Properties::DefaultValue(CStringLocalized::kKeyEnglish, L"default")];
+			HBO_FIELD(ASU);
+			HBO_FIELD(ASL);
 		HBO_CLASS_DEFINITION_END
 	}
 }
@@ -310,11 +319,25 @@ TEST_F(BinarySerializer, EveryFieldTypeRoundTripsBitExact)
 	first->SetFieldValue(24, links);
 	first->m_Named = ""; // empty although the default is not: stored as the empty reference
 	second->m_S = "shared";
+	// 16-bit texts go through UTF-8: one outside the basic plane, one equal to a plain string
+	// (one table entry for both); localized strings with mappings inside the object and in a heap block.
+	first->m_SU = CStringUnicode::FromUTF8("h\xC3\xA9llo \xF0\x9F\x98\x80");
+	second->m_SU = CStringUnicode::FromAscii("shared");
+	first->m_SL = CStringLocalized();
+	second->m_SL.Insert(CStringLocalized::MakeKey("fra"), CStringUnicode::FromAscii("oui"));
+	for (const char* code : {"deu", "eng", "ita", "jpn", "spa"})
+		third->m_SL.Insert(CStringLocalized::MakeKey(code), CStringUnicode::FromAscii(code));
+	first->m_ASU.PushBack(CStringUnicode::FromAscii("other"));
+	first->m_ASU.PushBack(CStringUnicode());
+	first->m_ASL.PushBack(second->m_SL);
+	first->m_ASL.PushBack(CStringLocalized());
+	first->m_ASL.PushBack(third->m_SL);
 
 	bool ok = false;
 	const Bytes bytes = Write(*file, &ok);
 	ASSERT_TRUE(ok);
-	EXPECT_EQ(HBO::CSerializerBinary::SerializedSizeInBytes(*third, false, false), 13u);
+	// Third: only its localized string differs from the defaults: 13 + index + count + 5 entries.
+	EXPECT_EQ(HBO::CSerializerBinary::SerializedSizeInBytes(*third, false, false), 13u + 2 + 4 + 5 * 8);
 
 	CMessageStream messages;
 	PBaseObjectFile loaded = Load(bytes, "all_read.hbo", &messages);
@@ -343,6 +366,8 @@ TEST_F(BinarySerializer, EveryFieldTypeRoundTripsBitExact)
 	EXPECT_EQ(c0->m_Named.Length(), 0u);
 	// One shared string for one table entry.
 	EXPECT_EQ(c0->m_S.Data(), static_cast<const CAllTypes*>(loaded->ObjectList()[1].Get())->m_S.Data());
+	EXPECT_EQ(c0->m_SL.Count(), 0u) << "no mapping, although the default has one";
+	EXPECT_EQ(c0->m_ASL[2].Count(), 5u);
 	// Writing the read file again gives the same bytes.
 	EXPECT_EQ(Write(*loaded), bytes);
 	loaded->Unload();
@@ -456,4 +481,199 @@ TEST_F(BinarySerializer, ArrayCountLimits)
 	EXPECT_FALSE(Read(make(0xFFFFFF, 0xFFFFFF)).m_Ok);
 	// A count larger than what the file holds fails before the array grows.
 	EXPECT_FALSE(Read(make(0xFFFFFE, 2)).m_Ok);
+}
+
+namespace
+{
+	// The 16-bit and localized string kinds alone, for byte-exact fixtures.
+	const Bytes kTextsFile = {
+		0x11, 0x0B, 0x00, 0xCA,                                                         // magic
+		0x02, 0x12, 0x06, 0x01, 0x5D, 0x50, 0x00, 0x00,                                 // version, baker, build
+		0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x4B, 0x00, 0x00, 0x00,         // counts, strings at 75
+		0x00, 0x00, 0x00, 0x00,                                                         // reserved
+		0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                                 // type "Loc" x1
+		0x23, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,             // block, 2 records
+		0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                                             // U = "Hi"
+		0x01, 0x00, 0x02, 0x00, 0x00, 0x00,                                             // L: 2 entries
+		0x67, 0x6E, 0x65, 0x00, 0x01, 0x00, 0x00, 0x00,                                 //   eng "Hi"
+		0x61, 0x72, 0x66, 0x00, 0x02, 0x00, 0x00, 0x00,                                 //   fra "Salut"
+		0x03, 0x00, 0x00, 0x00, 0x03, 'L', 'o', 'c', 0x02, 'H', 'i', 0x05, 'S', 'a', 'l', 'u', 't'};
+	const size_t kTextsLocalizedCount = 59;
+}
+
+namespace QuarzelFX
+{
+	namespace BinTest
+	{
+		class Loc : public CBaseObject
+		{
+			HBO_CLASS(Loc, CBaseObject);
+
+		public:
+			HBO_MEMBER(CStringUnicode, U);
+			HBO_MEMBER(CStringLocalized, L);
+		};
+		HBO_CLASS_DEFINITION_BEGIN(Loc)
+			HBO_FIELD(U);
+			HBO_FIELD(L);
+		HBO_CLASS_DEFINITION_END
+	}
+}
+
+class BinaryTexts : public BinarySerializer
+{
+protected:
+	static void SetUpTestSuite() { ASSERT_TRUE(Loc::RegisterHandler()); }
+	static void TearDownTestSuite() { Loc::UnregisterHandler(); }
+
+	// kTextsFile with a localized string of `count` entries of which `present` are in the file:
+	// every entry but the last has an empty text, the last one is "Hi".
+	static Bytes WithEntries(u32 count, u32 present)
+	{
+		Bytes bytes(kTextsFile.begin(), kTextsFile.begin() + kTextsLocalizedCount);
+		Put32(bytes, kTextsLocalizedCount - 4, count);
+		for (u32 i = 0; i < present; ++i)
+		{
+			const u32 entry[2] = {i + 1, i + 1 == present ? 1u : 0xFFFFFFFFu};
+			bytes.insert(bytes.end(), (const u8*)entry, (const u8*)entry + 8);
+		}
+		Put32(bytes, 36, (u32)bytes.size() - 40);
+		Put32(bytes, 20, (u32)bytes.size());
+		bytes.insert(bytes.end(), kTextsFile.end() - 17, kTextsFile.end());
+		return bytes;
+	}
+};
+
+TEST_F(BinaryTexts, TextsWriteAndReadByteExact)
+{
+	PBaseObjectFile file = File("texts.hbo");
+	file->SetGeneratorTag(HBO::Generator_Baker);
+	Loc* loc = New<Loc>(file.Get());
+	loc->m_U = CStringUnicode::FromAscii("Hi");
+	loc->m_L.Insert(CStringLocalized::MakeKey("fra"), CStringUnicode::FromAscii("Salut"));
+	loc->m_L.Insert(CStringLocalized::kKeyEnglish, CStringUnicode::FromAscii("Hi"));
+	EXPECT_EQ(Write(*file), kTextsFile);
+	EXPECT_EQ(HBO::CSerializerBinary::SerializedSizeInBytes(*loc, false, false), 13u + 6 + 2 + 4 + 16);
+
+	PBaseObjectFile loaded = Load(kTextsFile, "texts_read.hbo");
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_EQ(loaded->ObjectList().Count(), 1u);
+	const Loc* read = static_cast<const Loc*>(loaded->ObjectList()[0].Get());
+	EXPECT_TRUE(read->m_U.Equals(loc->m_U));
+	EXPECT_TRUE(read->m_L == loc->m_L);
+	loaded->Unload();
+	file->Unload();
+}
+
+TEST_F(BinaryTexts, ReaderLimitsAndTextDecoding)
+{
+	struct SCase
+	{
+		const char* m_What;
+		Bytes m_Bytes;
+		bool m_Ok;
+		u32 m_Mappings;
+	};
+	Bytes unknownString = kTextsFile;
+	Put32(unknownString, 49, 3); // U references past the table
+	Bytes badKeyString = kTextsFile;
+	Put32(badKeyString, 71, 7);  // fra references past the table
+	// Duplicate languages: the later text wins, as with CStringLocalized::Insert.
+	Bytes duplicate = kTextsFile;
+	Put32(duplicate, 67, CStringLocalized::kKeyEnglish);
+	const SCase cases[] = {
+		{"17575 entries", WithEntries(17575, 17575), true, 1},
+		{"17576 entries", WithEntries(17576, 17576), false, 0},
+		{"count beyond the file", WithEntries(17575, 3), false, 0},
+		{"no entry", WithEntries(0, 0), true, 0},
+		{"text past the table", unknownString, false, 0},
+		{"localized text past the table", badKeyString, false, 0},
+		{"duplicate language", duplicate, true, 1},
+	};
+	for (const SCase& c : cases)
+	{
+		CMessageStream messages;
+		PBaseObjectFile loaded = Load(c.m_Bytes, "limits.hbo", &messages);
+		EXPECT_EQ(loaded != nullptr, c.m_Ok) << c.m_What;
+		if (loaded == nullptr)
+		{
+			EXPECT_FALSE(Read(c.m_Bytes).m_Errors.empty()) << c.m_What;
+			continue;
+		}
+		const Loc* read = static_cast<const Loc*>(loaded->ObjectList()[0].Get());
+		EXPECT_EQ(read->m_L.Count(), c.m_Mappings) << c.m_What;
+		loaded->Unload();
+	}
+
+	// Texts: the first zero ends a text, whether a zero byte or an overlong encoded zero;
+	// invalid UTF-8 gives an empty text.
+	struct STextCase
+	{
+		std::vector<u8> m_Utf8;
+		std::vector<u16> m_Units;
+	};
+	const STextCase texts[] = {
+		{{'H', 'i'}, {'H', 'i'}},
+		{{0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80}, {0xE9, 0xD83D, 0xDE00}},
+		{{'a', 0x00, 'b'}, {'a'}},
+		{{'a', 0xC0, 0x80, 'b'}, {'a'}},
+		{{0xC0, 0x80, 'b'}, {}},
+		{{'a', 0xFF}, {}},
+	};
+	for (const STextCase& t : texts)
+	{
+		Bytes bytes(kTextsFile.begin(), kTextsFile.end() - 17);
+		const u8 table[] = {0x03, 0x00, 0x00, 0x00, 0x03, 'L', 'o', 'c', (u8)t.m_Utf8.size()};
+		bytes.insert(bytes.end(), table, table + sizeof(table));
+		bytes.insert(bytes.end(), t.m_Utf8.begin(), t.m_Utf8.end());
+		const u8 salut[] = {0x05, 'S', 'a', 'l', 'u', 't'};
+		bytes.insert(bytes.end(), salut, salut + sizeof(salut));
+		PBaseObjectFile loaded = Load(bytes, "text.hbo");
+		ASSERT_NE(loaded, nullptr);
+		const Loc* read = static_cast<const Loc*>(loaded->ObjectList()[0].Get());
+		const std::vector<u16> units(read->m_U.Data(), read->m_U.Data() + read->m_U.Length());
+		EXPECT_EQ(units, t.m_Units) << t.m_Utf8.size();
+		loaded->Unload();
+	}
+}
+
+TEST_F(BinaryTexts, WriterRefusesWhatCannotBeReadBack)
+{
+	struct SCase
+	{
+		const char* m_What;
+		std::function<void(Loc*)> m_Set;
+		bool m_Ok;
+	};
+	const u16 lone[] = {'a', 0xD800, 'b', 0};
+	// The most languages a file holds.
+	CStringLocalized most;
+	const CStringUnicode x = CStringUnicode::FromAscii("x");
+	for (u32 k = 1; k <= 17575; ++k)
+		most.Insert(k, x);
+	const SCase cases[] = {
+		{"17575 languages", [&](Loc* loc) { loc->m_L = most; }, true},
+		{"17576 languages", [&](Loc* loc) {
+			 loc->m_L = most;
+			 loc->m_L.Insert(17576, x);
+		 }, false},
+		{"unpaired high surrogate", [&](Loc* loc) { loc->m_U = CStringUnicode::FromUTF16(lone); }, false},
+		{"unpaired high surrogate in a localized text", [&](Loc* loc) {
+			 loc->m_L.Insert(CStringLocalized::kKeyEnglish, CStringUnicode::FromUTF16(lone));
+		 }, false},
+	};
+	for (const SCase& c : cases)
+	{
+		PBaseObjectFile file = File("refused.hbo");
+		c.m_Set(New<Loc>(file.Get()));
+		bool ok = !c.m_Ok;
+		CMessageStream messages;
+		const Bytes bytes = Write(*file, &ok, &messages);
+		EXPECT_EQ(ok, c.m_Ok) << c.m_What;
+		if (!ok)
+		{
+			EXPECT_FALSE(messages.Messages().Empty()) << c.m_What;
+		}
+		file->Unload();
+	}
 }

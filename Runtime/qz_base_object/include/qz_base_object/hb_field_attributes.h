@@ -330,6 +330,10 @@ namespace QuarzelFX
 				return result;
 			}
 			TFieldAttributes<CString> DefaultValue(const char* text);
+			// The UTF-16 string of a 32-bit text (empty when null or empty).
+			TFieldAttributes<CStringUnicode> DefaultValue(const wchar_t* text);
+			// One mapping: `languageKey` (CStringLocalized::MakeKey) to the text.
+			TFieldAttributes<CStringLocalized> DefaultValue(u32 languageKey, const wchar_t* text);
 
 			template <typename T>
 			TFieldAttributes<T> Min(const T& value)

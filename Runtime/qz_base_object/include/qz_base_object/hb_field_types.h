@@ -2,16 +2,16 @@
 // hb_field_types.h - storage of each field value type and the raw operations
 // that construct, destroy, copy, swap and compare a value knowing only its
 // generic type.
-// Storage: CString for String; bool/s32/u32/float and TVector of 2 to 4 lanes for
-// the numeric families; CLink for links; TFieldArray<E> for arrays.
-// The 16-bit string types (StringUnicode, StringLocalized) have no storage class
-// in the kernel yet: the raw operations treat them like Custom (nothing done,
-// false answered) until it lands.
+// Storage: CString for String, CStringUnicode for StringUnicode, CStringLocalized
+// for StringLocalized; bool/s32/u32/float and TVector of 2 to 4 lanes for the
+// numeric families; CLink for links; TFieldArray<E> for arrays.
 // Threads: the operations touch only the values they are given.
 //----------------------------------------------------------------------------
 #pragma once
 
 #include "qz_base_object/hbo_types.h"
+#include "layer_0/kr_string/kr_string_localized.h"
+#include "layer_0/kr_string/kr_string_unicode.h"
 
 #include <string.h>
 #include <type_traits>
@@ -47,6 +47,16 @@ namespace QuarzelFX
 		{
 		};
 		template <>
+		struct TFieldTypeTraits<CStringUnicode>
+		: TFieldTypeTraitsBase<CStringUnicode, GenericType_StringUnicode, CStringUnicode, 1>
+		{
+		};
+		template <>
+		struct TFieldTypeTraits<CStringLocalized>
+		: TFieldTypeTraitsBase<CStringLocalized, GenericType_StringLocalized, CStringLocalized, 1>
+		{
+		};
+		template <>
 		struct TFieldTypeTraits<bool> : TFieldTypeTraitsBase<bool, GenericType_Bool, bool, 1>
 		{
 		};
@@ -62,9 +72,11 @@ namespace QuarzelFX
 		struct TFieldTypeTraits<float> : TFieldTypeTraitsBase<float, GenericType_Float, float, 1>
 		{
 		};
+		// Vectors only of plain lanes (bool, numbers, enumerations).
 		template <typename L, u32 N>
-		struct TFieldTypeTraits<TVector<L, N>, typename std::enable_if<(N >= 2 && N <= 4) && TFieldTypeTraits<L>::kValid &&
-																		   !std::is_same<L, CString>::value>::type>
+		struct TFieldTypeTraits<TVector<L, N>,
+								typename std::enable_if<(N >= 2 && N <= 4) && TFieldTypeTraits<L>::kValid &&
+														TFieldTypeTraits<L>::kIsPlain>::type>
 		: TFieldTypeTraitsBase<TVector<L, N>, (ETypeName)(TFieldTypeTraits<L>::kType + N - 1), L, N>
 		{
 		};
@@ -122,12 +134,17 @@ namespace QuarzelFX
 			bool _RawFieldEquals(const SGenericType& type, const void* a, const void* b);
 
 			// Equality of two values of one element type, by the rules of _RawFieldEquals
-			// (numbers by bit pattern, strings by bytes, links by target).
+			// (numbers by bit pattern, strings by units, localized strings mapping by mapping,
+			// links by target).
 			template <typename E>
 			bool _ValueEquals(const E& a, const E& b)
 			{
 				if constexpr (std::is_same<E, CString>::value)
 					return a.View() == b.View();
+				else if constexpr (std::is_same<E, CStringUnicode>::value)
+					return a.Equals(b);
+				else if constexpr (std::is_same<E, CStringLocalized>::value)
+					return a == b;
 				else if constexpr (std::is_base_of<CLink, E>::value)
 					return a.m_DataFeed == b.m_DataFeed;
 				else
@@ -135,7 +152,7 @@ namespace QuarzelFX
 			}
 
 			// Calls v.template Visit<T>() with the storage type T of `type` (TFieldArray<E> for
-			// arrays); v.Unhandled() for Custom, unknown and not yet stored types.
+			// arrays); v.Unhandled() for Custom and unknown types.
 			template <typename R, typename V>
 			R VisitFieldType(const SGenericType& type, V& v)
 			{
@@ -145,6 +162,8 @@ namespace QuarzelFX
 				switch (type.SubType())
 				{
 					HBO_VISIT_CASE(GenericType_String, CString)
+					HBO_VISIT_CASE(GenericType_StringUnicode, CStringUnicode)
+					HBO_VISIT_CASE(GenericType_StringLocalized, CStringLocalized)
 					HBO_VISIT_CASE(GenericType_Bool, bool)
 					HBO_VISIT_CASE(GenericType_Bool2, CBool2)
 					HBO_VISIT_CASE(GenericType_Bool3, CBool3)

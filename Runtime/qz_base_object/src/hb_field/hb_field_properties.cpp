@@ -72,6 +72,26 @@ namespace QuarzelFX
 				return DefaultValue<CString>(text != nullptr && text[0] != 0 ? CString(text) : CString());
 			}
 
+			namespace
+			{
+				CStringUnicode UnicodeOf(const wchar_t* text)
+				{
+					static_assert(sizeof(wchar_t) == sizeof(u32), "wchar_t holds 32-bit code points");
+					return text != nullptr && text[0] != 0 ? CStringUnicode::FromUTF32(reinterpret_cast<const u32*>(text))
+														   : CStringUnicode();
+				}
+			}
+
+			TFieldAttributes<CStringUnicode> DefaultValue(const wchar_t* text)
+			{
+				return DefaultValue<CStringUnicode>(UnicodeOf(text));
+			}
+
+			TFieldAttributes<CStringLocalized> DefaultValue(u32 languageKey, const wchar_t* text)
+			{
+				return DefaultValue<CStringLocalized>(CStringLocalized(languageKey, UnicodeOf(text)));
+			}
+
 			TFieldAttributes<CString> GTT(const char* name, const char* value)
 			{
 				return GTT<CString>(name, value != nullptr && value[0] != 0 ? CString(value) : CString());

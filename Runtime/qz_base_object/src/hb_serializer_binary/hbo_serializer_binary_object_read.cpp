@@ -3,7 +3,7 @@
 // field records. Array counts are checked against the bytes left before the
 // array grows, so a corrupt count cannot drive a large allocation.
 //----------------------------------------------------------------------------
-#include "qz_base_object/hbo_serializer_binary.h"
+#include "hb_serializer_binary/hbo_serializer_binary_internal.h"
 #include "qz_base_object/hb_field_definition.h"
 #include "qz_base_object/hbo_handler.h"
 #include "qz_base_object/hbo_object.h"
@@ -21,14 +21,27 @@ namespace QuarzelFX
 		{
 			u64 BytesLeft(const CConstMemoryStream& stream) { return stream.SizeInBytes() - stream.Tell(); }
 
-			// Bytes that one element of type E occupies in the file (the smallest, for counts checks).
-			template <typename E>
-			constexpr u32 EncodedElementSize()
+			using BinaryFormat::EncodedElementSize;
+			using BinaryFormat::TIsFieldArray;
+
+			// UTF-8 bytes of the string table into a 16-bit text. The text ends at the first zero,
+			// whether a zero byte or an (overlong) encoded zero: texts hold no zero unit, so the
+			// value writes back to the same bytes. Invalid UTF-8 gives an empty text.
+			CStringUnicode DecodeText(const CStringView& utf8)
 			{
-				if constexpr (std::is_same<E, CString>::value || std::is_base_of<CLink, E>::value)
-					return 4;
-				else
-					return TFieldTypeTraits<E>::kLanes * (u32)sizeof(typename TFieldTypeTraits<E>::LaneType);
+				const char* data = utf8.Data();
+				u32 length = utf8.Length();
+				const void* zero = length != 0 ? memchr(data, 0, length) : nullptr;
+				if (zero != nullptr)
+					length = (u32)((const char*)zero - data);
+				CStringUnicode text = CStringUnicode::FromUTF8(data, length);
+				const u16* units = text.Data();
+				for (u32 i = 0; i < text.Length(); ++i)
+				{
+					if (units[i] == 0)
+						return text.Extract(0, i);
+				}
+				return text;
 			}
 
 			struct SElementReader
@@ -38,6 +51,34 @@ namespace QuarzelFX
 
 				bool Read(CString& value) { return ReadStringFromTable(m_Serializer, m_Stream, value); }
 				bool Read(CLink& value) { return ReadBinaryLink(m_Stream, value); }
+				bool Read(CStringUnicode& value)
+				{
+					value.Clear();
+					CStringView utf8;
+					if (!ReadStringFromTable(m_Serializer, m_Stream, utf8))
+						return false;
+					value = DecodeText(utf8);
+					return true;
+				}
+				// Entry count (below kMaxLanguageEntries, and 8 bytes per entry must remain), then
+				// the (language key, text) pairs, inserted by key.
+				bool Read(CStringLocalized& value)
+				{
+					value.Clear();
+					u32 count = 0;
+					if (!m_Stream->Read(count))
+						return false;
+					if (count >= CSerializerBinary::kMaxLanguageEntries || (u64)count * 8 > BytesLeft(*m_Stream))
+						return false;
+					for (u32 i = 0; i < count; ++i)
+					{
+						u32 key = 0;
+						CStringUnicode text;
+						if (!m_Stream->Read(key) || !Read(text) || !value.Insert(key, text))
+							return false;
+					}
+					return true;
+				}
 				template <typename E>
 				bool Read(E& value)
 				{
@@ -57,15 +98,6 @@ namespace QuarzelFX
 					}
 					return true;
 				}
-			};
-
-			template <typename T>
-			struct TIsFieldArray : std::false_type
-			{
-			};
-			template <typename E>
-			struct TIsFieldArray<TFieldArray<E>> : std::true_type
-			{
 			};
 
 			struct SFieldReader

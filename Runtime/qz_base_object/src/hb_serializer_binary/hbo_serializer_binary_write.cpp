@@ -4,7 +4,7 @@
 // A field or block that cannot be written fails the write: the caller never
 // receives a file that silently lacks data.
 //----------------------------------------------------------------------------
-#include "qz_base_object/hbo_serializer_binary.h"
+#include "hb_serializer_binary/hbo_serializer_binary_internal.h"
 #include "qz_base_object/hb_field_definition.h"
 #include "qz_base_object/hbo_file.h"
 #include "qz_base_object/hbo_handler.h"
@@ -20,23 +20,8 @@ namespace QuarzelFX
 	{
 		namespace
 		{
-			template <typename T>
-			struct TIsFieldArray : std::false_type
-			{
-			};
-			template <typename E>
-			struct TIsFieldArray<TFieldArray<E>> : std::true_type
-			{
-			};
-
-			template <typename E>
-			constexpr u32 EncodedElementSize()
-			{
-				if constexpr (std::is_same<E, CString>::value || std::is_base_of<CLink, E>::value)
-					return 4;
-				else
-					return TFieldTypeTraits<E>::kLanes * (u32)sizeof(typename TFieldTypeTraits<E>::LaneType);
-			}
+			using BinaryFormat::EncodedElementSize;
+			using BinaryFormat::TIsFieldArray;
 
 			struct SElementWriter
 			{
@@ -46,6 +31,30 @@ namespace QuarzelFX
 
 				bool Write(const CString& value) { return WriteStringFromTable(m_Serializer, m_Stream, value); }
 				bool Write(const CLink& value) { return WriteBinaryLink(m_Self, m_Stream, value); }
+				// A 16-bit text goes into the string table as UTF-8. A text that has no UTF-8 form
+				// (an unpaired high surrogate) cannot be stored: it fails rather than read back empty.
+				bool Write(const CStringUnicode& value)
+				{
+					const CString utf8 = value.ToUTF8();
+					if (utf8.Length() == 0 && !value.Empty())
+						return false;
+					return WriteStringFromTable(m_Serializer, m_Stream, utf8);
+				}
+				// Entry count, then (language key, text) per mapping in stored order. The reader
+				// refuses kMaxLanguageEntries entries or more: such a value is not written.
+				bool Write(const CStringLocalized& value)
+				{
+					const u32 count = value.Count();
+					if (count >= CSerializerBinary::kMaxLanguageEntries || !m_Stream->Write(count))
+						return false;
+					for (u32 i = 0; i < count; ++i)
+					{
+						const CStringLocalized::SMapping& mapping = value.MappingAt(i);
+						if (!m_Stream->Write(mapping.m_Key) || !Write(mapping.m_String))
+							return false;
+					}
+					return true;
+				}
 				template <typename E>
 				bool Write(const E& value)
 				{
@@ -78,7 +87,7 @@ namespace QuarzelFX
 					if constexpr (TIsFieldArray<T>::value)
 					{
 						const u32 count = value.Count();
-						if (!m_Writer.m_Stream->Write(count))
+						if (count >= CSerializerBinary::kMaxArrayCount || !m_Writer.m_Stream->Write(count))
 							return false;
 						for (u32 i = 0; i < count; ++i)
 						{
@@ -99,14 +108,16 @@ namespace QuarzelFX
 				template <typename T>
 				u32 Visit()
 				{
+					const T& value = *static_cast<const T*>(m_Storage);
 					if constexpr (TIsFieldArray<T>::value)
 					{
-						typedef typename std::remove_reference<decltype((*static_cast<const T*>(m_Storage))[0])>::type E;
-						typedef typename std::remove_const<E>::type EE;
-						return 4 + static_cast<const T*>(m_Storage)->Count() * EncodedElementSize<EE>();
+						u64 size = 4;
+						for (u32 i = 0; i < value.Count(); ++i)
+							size += BinaryFormat::EncodedSize(value[i]);
+						return (u32)size;
 					}
 					else
-						return EncodedElementSize<T>();
+						return (u32)BinaryFormat::EncodedSize(value);
 				}
 			};
 
