@@ -55,6 +55,11 @@ namespace QuarzelFX
 			HBO_MEMBER(CString, Mode); // named strings
 			HBO_MEMBER(HBO::TFieldArray<u32>, AOp);
 			HBO_MEMBER(s32, Hidden);   // never serialized
+			HBO_MEMBER(CStringUnicode, SU);
+			HBO_MEMBER(CStringLocalized, SL);
+			HBO_MEMBER(HBO::TFieldArray<CStringUnicode>, ASU);
+			HBO_MEMBER(HBO::TFieldArray<CStringLocalized>, ASL);
+			HBO_MEMBER(CStringLocalized, Greeting); // named localized values
 		};
 		HBO_CLASS_DEFINITION_BEGIN(CValues)
 			using namespace HBO::Properties;
@@ -80,6 +85,12 @@ namespace QuarzelFX
 			HBO_FIELD(Mode)[GTT("Fast", "fast"), GTT("Slow", "slow")];
 			HBO_FIELD(AOp)[GTT("One", 1u), GTT("Two", 2u)];
 			HBO_FIELD(Hidden)[NeverSerialize()];
+			HBO_FIELD(SU);
+			HBO_FIELD(SL)[DefaultValue(CStringLocalized::kKeyEnglish, L"default")];
+			HBO_FIELD(ASU);
+			HBO_FIELD(ASL);
+			HBO_FIELD(Greeting)[GTT("Hello", CStringLocalized(CStringLocalized::kKeyEnglish, CStringUnicode::FromAscii("hello"))),
+								GTT("Bye", CStringLocalized(CStringLocalized::MakeKey("fra"), CStringUnicode::FromAscii("salut")))];
 		HBO_CLASS_DEFINITION_END
 	}
 }
@@ -144,6 +155,19 @@ namespace
 	std::string ShowElement(const CInt2& v) { return Lanes(v, 2); }
 	std::string ShowElement(const CUint2& v) { return Lanes(v, 2); }
 	std::string ShowElement(const CFloat3& v) { return Lanes(v, 3); }
+	std::string ShowElement(const CStringUnicode& v) { return ShowElement(v.ToUTF8()); }
+	// Mappings as "xyz:text" joined by ";".
+	std::string ShowElement(const CStringLocalized& v)
+	{
+		std::string out;
+		for (u32 i = 0; i < v.Count(); ++i)
+		{
+			const u32 key = v.MappingAt(i).m_Key;
+			out += (i != 0 ? ";" : "") + std::string(1, (char)(key >> 16)) + (char)(key >> 8) + (char)key + ":" +
+				   ShowElement(v.MappingAt(i).m_String);
+		}
+		return out;
+	}
 	std::string ShowElement(const HBO::CLink& v)
 	{
 		char text[16];
@@ -172,6 +196,8 @@ namespace
 		switch (type.SubType())
 		{
 		case HBO::GenericType_String: return ShowAs<CString>(v, type.IsArray());
+		case HBO::GenericType_StringUnicode: return ShowAs<CStringUnicode>(v, type.IsArray());
+		case HBO::GenericType_StringLocalized: return ShowAs<CStringLocalized>(v, type.IsArray());
 		case HBO::GenericType_Bool: return ShowAs<bool>(v, type.IsArray());
 		case HBO::GenericType_Bool2: return ShowAs<CBool2>(v, type.IsArray());
 		case HBO::GenericType_Bool3: return ShowAs<CBool3>(v, type.IsArray());
@@ -441,6 +467,35 @@ TEST_F(TextReaderValues, ArrayValues)
 		// link elements hold raw UIDs; after a failure the remaining ones are cleared
 		{"AL", "{$00000001, null, \"$00000002\"}", true, "[$00000001|$00000000|$00000002]", nullptr},
 		{"AL", "{$00000001, $00000000}", false, "[$00000000]", kAnyMessages},
+	};
+	Check(kCases);
+}
+
+TEST_F(TextReaderValues, UnicodeAndLocalizedStrings)
+{
+	static const SValueCase kCases[] = {
+		// 16-bit strings: unescaped, then decoded from UTF-8
+		{"SU", "\"h\xC3\xA9llo\\n\xF0\x9F\x98\x80\"", true, "h\xC3\xA9llo\n\xF0\x9F\x98\x80", nullptr},
+		{"SU", "bare\\;", true, "bare;", nullptr},
+		{"SU", "\"\"", true, "", nullptr},
+		{"ASU", "{a, \"b c\"}", true, "[a,|b c]", nullptr},
+		// localized strings: "@xyz:" entries, codes lower-cased, a later entry of a code wins
+		{"SL", "{\n\t\t\"@eng:hello\",\n\t\t\"@FRA:bonjour \\\"toi\\\"\",\n\t}", true, "eng:hello;fra:bonjour \"toi\"", nullptr},
+		{"SL", "{@eng:abc, @fra:x}", true, "eng:abc,;fra:x", nullptr},
+		{"SL", "{\"@eng:one\" \"@eng:two\"}", true, "eng:two", nullptr},
+		{"SL", "{\"@eng:one\", \"@eng:\"}", true, "", nullptr},
+		{"SL", "{}", true, "", nullptr},
+		{"SL", "\"plain\"", true, "eng:plain", "W:Text loader: Expected localized string, got regular string \"plain\"..."},
+		{"SL", "{\"eng:x\"}", false, "", nullptr},
+		{"SL", "{\"@en:x\"}", false, "", nullptr},
+		{"SL", "{(}", false, "", nullptr},
+		{"SL", "x", false, "", nullptr}, // cleared first; a block resets it to its default
+		// arrays of localized strings are not read
+		{"ASL", "{}", false, "[]", nullptr},
+		// named localized values: a name, or a literal equal to a value
+		{"Greeting", "Bye", true, "fra:salut", nullptr},
+		{"Greeting", "{\"@ENG:hello\"}", true, "eng:hello", nullptr},
+		{"Greeting", "{\"@eng:other\"}", false, "eng:hello", "E:Text loader: Unexpected enum value: \"{\"@eng:other\"\""},
 	};
 	Check(kCases);
 }
@@ -734,6 +789,7 @@ TEST_F(TextReader, FailedFieldsEndAtTheirDefaults)
 						 "\tI2 = int2(1, 2); I2 = int2(3);\n" // a failed vector would be zeroed
 						 "\tL = $00000001; L = $0;\n"         // a raw UID is forgotten, not released
 						 "\tAL = {$00000001}; AL = {$00000001, x};\n"
+						 "\tSL = {\"@fra:oui\"}; SL = x;\n"
 						 "\tU1 = 9;\n"
 						 "}\n");
 	ASSERT_TRUE(r.m_Ok) << Join(r.m_Messages);
@@ -743,6 +799,7 @@ TEST_F(TextReader, FailedFieldsEndAtTheirDefaults)
 	EXPECT_EQ(Show(v, Field("I2")), "0,0");
 	EXPECT_TRUE(v->m_L.Empty());
 	EXPECT_EQ(v->m_AL.Count(), 0u);
+	EXPECT_EQ(Show(v, Field("SL")), "eng:default");
 	EXPECT_EQ(v->m_U1, 9u);
 }
 
@@ -886,6 +943,7 @@ TEST_F(TextReader, NothingReadsPastAnUnterminatedBuffer)
 		{"B2", "bool2("}, {"F3", "float3(1,2"}, {"F3", "float3(1,2,3"}, {"I2", "int2(1"}, {"U2", "ui"},
 		{"F1", "1e"},   {"F1", "-"},     {"I1", "0x"},       {"AI", "{1,"},      {"AS", "{\"a"},
 		{"AL", "{$1"},  {"OpShort", "Ad"}, {"Mode", "\"fa"}, {"AOp", "{On"},
+		{"SU", "\"\\"}, {"SL", "{\"@en"}, {"SL", "{@eng:"}, {"SL", "\"x"}, {"Greeting", "Hel"}, {"ASU", "{\"a\" "},
 	};
 	for (const auto& v : kValues)
 	{
