@@ -3,6 +3,8 @@
 //----------------------------------------------------------------------------
 #include "RuntimeManager.h"
 
+#include "QZFXRuntimeStartup.h"
+#include "StaticPlugins.h"
 #include "UnityPseudoFileSystem.h"
 
 #include "kr_config_flags.h"
@@ -36,20 +38,11 @@ namespace QZFX
 		}
 	}
 
-	Assert::EResult AssertCatcher_LogOnly(const char* file, const char* function, int line, const char* failed,
-										  const char* expanded, const char* message)
-	{
-		QZ_UNUSED(expanded);
-		CLog::Log(CLog::Level_Error, LogClass(), "Assertion failed: %s(%d) %s: %s -- %s", file != nullptr ? file : "",
-				  line, function != nullptr ? function : "", failed != nullptr ? failed : "",
-				  message != nullptr ? message : "");
-		return Assert::Result_Skip;
-	}
-
 	bool SQuarzelFXRuntimeData::QuarzelFXStartup(IUnityInterfaces* unityInterfaces)
 	{
 		QZ_UNUSED(unityInterfaces);
 		m_UnityLogger = nullptr;
+		m_FileLogger = nullptr;
 		if (m_Settings != nullptr)
 		{
 			m_GPUBillboarding = IsManagedTrue(m_Settings->m_EnableGPUBillboarding);
@@ -57,16 +50,19 @@ namespace QZFX
 			m_SoundRenderer = IsManagedTrue(m_Settings->m_SoundRendererEnabled);
 		}
 		CQZKernelBase::Config kernelConfig(0x100000);
-		kernelConfig.m_AssertCatcher = &AssertCatcher_LogOnly;
+		kernelConfig.m_AssertCatcher = EngineAssertCatcher();
 		kernelConfig.m_AddDefaultLogListeners = &AddDefaultLogListenersOverride;
 		kernelConfig.m_UserHandle = this;
 		kernelConfig.m_NewFileSystem = &CRuntimeManager::_CreateCustomFileSystem;
+		kernelConfig.m_CreateThreadPool = &CRuntimeManager::_CreateCustomThreadPool;
 		if (!TQZLibrary<CQZKernelBase>::Startup(kernelConfig))
 			return false;
 		if (!TQZLibrary<CQZBaseObjectBase>::Startup(CQZBaseObjectBase::Config()))
 			return false;
 		if (!Kernel::CheckStaticConfigFlags(Kernel::g_BaseStaticConfig, kHostStaticConfig))
 			return false;
+		// Whether each plug-in could be registered does not stop the start-up.
+		RegisterPlugins(EPlugin_Editor);
 		SetLogClass(CLog::RegisterLogClass("UnityPlugin"));
 		CLog::LogModuleBootMessage(CLog::MBoot_StartupBegin, LogClass(), "UnityPlugin");
 		CLog::LogModuleBootMessage(CLog::MBoot_StartupEnd, LogClass(), "UnityPlugin");
@@ -76,6 +72,7 @@ namespace QZFX
 
 	bool SQuarzelFXRuntimeData::QuarzelFXShutdown()
 	{
+		UnregisterPlugins();
 		if (LogClass() != CLog::kInvalidLogClass)
 		{
 			CLog::LogModuleBootMessage(CLog::MBoot_ShutdownBegin, LogClass(), "UnityPlugin");
@@ -83,8 +80,9 @@ namespace QZFX
 			CLog::UnregisterLogClass(LogClass(), "UnityPlugin");
 			SetLogClass(CLog::kInvalidLogClass);
 		}
-		// The logger holds the log stack listener; it goes with the kernel's log module.
+		// The logger holds the log listeners; they go with the kernel's log module.
 		m_UnityLogger = nullptr;
+		m_FileLogger = nullptr;
 		TQZLibrary<CQZBaseObjectBase>::Shutdown();
 		TQZLibrary<CQZKernelBase>::Shutdown();
 		return true;

@@ -12,6 +12,7 @@
 #include "layer_0/kr_thread/kr_thread.h"
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
 #include "layer_1/kr_profiler/kr_profiler.h"
+#include "qz_base_object/hbo_context.h"
 
 #include <string.h>
 
@@ -42,6 +43,16 @@ namespace
 
 QZ_EXPORT_C void OnGraphicsDeviceEvent(UnityGfxDeviceEventType eventType);
 QZ_EXPORT_C void OnRenderEvent(int renderEvent);
+QZ_EXPORT_C void DeepReset();
+
+namespace QZFX
+{
+	bool IsDrawRenderEvent(int renderEvent)
+	{
+		const u32 id = (u32)renderEvent;
+		return (id & 0xFFFF0000u) == 0x5AFE0000u && (id & 0xFFFu) == 0;
+	}
+}
 
 QZ_EXPORT_C int QuarzelFXDllLoaded() { return 42; }
 
@@ -67,6 +78,7 @@ QZ_EXPORT_C void QuarzelFXShutdown()
 	if (!RuntimeGuard("QuarzelFXShutdown"))
 		return;
 	CLog::Log(CLog::Level_Info, QZFX::LogClass(), "QuarzelFXShutdown");
+	DeepReset();
 	if (g_RenderThreadID != 0 && g_RenderThreadID != 0xFFFFFFFFu)
 	{
 		CThreadManager::UnsafeUnregisterUserThread(g_RenderThreadID);
@@ -113,7 +125,10 @@ QZ_EXPORT_C void OnRenderEvent(int renderEvent)
 {
 	if (!SimulationGuard("OnRenderEvent"))
 		return;
+	// Registering an already registered thread gives its id back.
 	g_RenderThreadID = CCurrentThread::RegisterUserThread();
+	CPU::CScoped_FpuEnableFastMode fastMode;
+	CPU::CScoped_FpuDisableExceptions noExceptions;
 	CRuntimeManager* manager = CRuntimeManager::Instance();
 	if (!manager->m_RenderThreadIsSet || manager->m_RenderThread != g_RenderThreadID)
 	{
@@ -121,17 +136,24 @@ QZ_EXPORT_C void OnRenderEvent(int renderEvent)
 		manager->m_RenderThreadIsSet = true;
 	}
 	QZ_PROFILER_SCOPE("OnRenderEvent", kExportColor, 0);
-	// Draw calls are built only for ids 0x5AFE?000 once the scene holds a camera view.
-	QZ_UNUSED(renderEvent);
+	// Draw calls are built for the ids 0x5AFE?000 once the scene holds a camera view; the
+	// simulation guard above holds until the scene has taken its first settings.
+	if (!QZFX::IsDrawRenderEvent(renderEvent))
+		return;
 }
 
-// Settings need the scene, which this build does not have yet: the call reports failure.
 QZ_EXPORT_C ManagedBool QuarzelFXStartup(const SQuarzelFxSettings* settings)
 {
 	if (settings == nullptr || !CRuntimeManager::IsInstanceInitialized())
 		return ManagedBool_False;
-	CLog::Log(CLog::Level_Error, QZFX::LogClass(), "Could not change the QuarzelFX settings");
-	return ManagedBool_False;
+	CRuntimeManager* manager = CRuntimeManager::Instance();
+	if (!manager->QuarzelFXChangeSettings(*settings))
+	{
+		CLog::Log(CLog::Level_Error, QZFX::LogClass(), "Could not change the QuarzelFX settings");
+		return ManagedBool_False;
+	}
+	manager->LoadPack();
+	return ManagedBool_True;
 }
 
 QZ_EXPORT_C const char* GetRuntimeVersion()
@@ -203,4 +225,64 @@ QZ_EXPORT_C ManagedBool CanSkipUpdate()
 	if (!RuntimeGuard("CanSkipUpdate"))
 		return ManagedBool_True;
 	return ManagedBool_True; // nothing is simulated without the scene
+}
+
+QZ_EXPORT_C void DeepReset()
+{
+	if (!RuntimeGuard("DeepReset"))
+		return;
+	QZ_PROFILER_SCOPE("DeepReset", kExportColor, 0);
+	// Effects, scene meshes and the scene itself are reset with the scene; the loaded object
+	// files go here.
+	if (HBO::g_Context != nullptr)
+		HBO::g_Context->UnloadAllFiles();
+}
+
+QZ_EXPORT_C void Reset()
+{
+	if (!RuntimeGuard("Reset"))
+		return;
+	QZ_PROFILER_SCOPE("Reset", kExportColor, 0);
+	// Effects, scene meshes and the scene are reset with the scene; files stay loaded.
+}
+
+QZ_EXPORT_C void SetMaxCameraCount(int count)
+{
+	QZ_UNUSED(count);
+	SimulationGuard("SetMaxCameraCount");
+}
+
+// Quality levels have no runtime guard: before the runtime starts they are not kept.
+QZ_EXPORT_C void SetCurrentQualityLevel(const char* qualityLvl)
+{
+	if (CRuntimeManager* manager = CRuntimeManager::Instance())
+		manager->SetCurrentQualityLevel(qualityLvl);
+}
+
+QZ_EXPORT_C void SetQualityLevelSettings(const char** qualityLevelNames, int qualityLevelCount, int current,
+										 bool updateCookery)
+{
+	// The editor's effect baker, which re-targets its cookery here, is not part of this library.
+	QZ_UNUSED(updateCookery);
+	CRuntimeManager* manager = CRuntimeManager::Instance();
+	if (manager == nullptr)
+		return;
+	// A negative count from the managed side names no level.
+	manager->SetQualityLevelSettings(qualityLevelNames, qualityLevelCount > 0 ? (u32)qualityLevelCount : 0u,
+									 (u32)current);
+}
+
+QZ_EXPORT_C void TransformAllParticles(::CFloat3 worldOffset)
+{
+	QZ_UNUSED(worldOffset);
+	SimulationGuard("TransformAllParticles");
+}
+
+QZ_EXPORT_C void SetApplicationLoopbackAudioVolume(float volume)
+{
+	QZ_UNUSED(volume);
+	if (!RuntimeGuard("SetApplicationLoopbackAudioVolume"))
+		return;
+	QZ_PROFILER_SCOPE("SetApplicationLoopbackAudioVolume", kExportColor, 0);
+	// This build has no capture of the application's audio output to pass the volume to.
 }

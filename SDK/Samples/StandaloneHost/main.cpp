@@ -284,6 +284,7 @@ int main(int argc, char** argv)
 
 		const ManagedBool started = qz.m_Startup(&settings);
 		printf("QuarzelFXStartup: %s\n", started == ManagedBool_True ? "True" : "False");
+		Check(started == ManagedBool_True, "QuarzelFXStartup applies a settings record");
 
 		SCamDesc camera = {};
 		camera.m_ViewportWidth = 1280;

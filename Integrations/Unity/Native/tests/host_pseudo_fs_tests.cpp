@@ -1,6 +1,7 @@
 #include "ManagedCallbacks.h"
 #include "RuntimeManager.h"
 #include "UnityPseudoFileSystem.h"
+#include "host_test_support.h"
 
 #include "layer_0/kr_log/kr_log.h"
 
@@ -10,7 +11,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,26 +81,6 @@ namespace
 		return size;
 	}
 
-	class CCaptureLog : public ILogListener
-	{
-	public:
-		void Notify(CLog::ELogLevel level, u32, const char* text) override
-		{
-			std::lock_guard<std::mutex> lock(m_Lock);
-			if (level >= CLog::Level_Error)
-				m_Errors.push_back(text);
-		}
-		std::vector<std::string> Errors()
-		{
-			std::lock_guard<std::mutex> lock(m_Lock);
-			return m_Errors;
-		}
-
-	private:
-		std::mutex m_Lock;
-		std::vector<std::string> m_Errors;
-	};
-
 	class HostPseudoFS : public ::testing::Test
 	{
 	protected:
@@ -111,7 +91,7 @@ namespace
 			g_Managed = &m_Managed;
 			SetDelegateOnResourceLoad((void*)&ManagedLoad);
 			SetDelegateOnResourceWrite((void*)&ManagedWrite);
-			m_Log = PLogListenerCapture(QZ_NEW(CCaptureLog)());
+			m_Log = HostTests::PCapturedLog(QZ_NEW(HostTests::CCapturedLog)(CLog::Level_Error));
 			CLog::AddGlobalListener(PLogListener(m_Log.Get()));
 		}
 		void TearDown() override
@@ -125,14 +105,13 @@ namespace
 		size_t ErrorsMentioning(const std::string& text)
 		{
 			size_t count = 0;
-			for (const std::string& line : m_Log->Errors())
+			for (const std::string& line : m_Log->Lines())
 				count += line.find(text) != std::string::npos ? 1 : 0;
 			return count;
 		}
 
-		typedef TRefPtr<CCaptureLog> PLogListenerCapture;
 		SManagedSide m_Managed;
-		PLogListenerCapture m_Log;
+		HostTests::PCapturedLog m_Log;
 		CUnityPseudoFileSystem m_FS;
 	};
 
