@@ -330,3 +330,22 @@ TEST_F(FieldStrings, SetField)
 	EXPECT_TRUE(Field(CTexts::_GetFieldID_Greeting()).IsDefaultValue(object.Get()));
 	file->Unload();
 }
+
+TEST_F(FieldStrings, FileFootprintCountsTextsAndMappings)
+{
+	HBO::CContext context(nullptr);
+	PBaseObjectFile file = context.FindFile_AndCreateIFN(CString("Tests/footprint.qzbo"));
+	CTexts* object = static_cast<CTexts*>(CTexts::m_Handler->NewObject(nullptr, file.Get(), 1).Get());
+	ASSERT_NE(object, nullptr);
+	const u32 before = file->MemoryFootprint();
+	object->m_Plain = U("a text of some length");
+	object->m_Caption = FiveLanguages();
+	object->m_Lines.PushBack(U("line"));
+	object->m_Pages.PushBack(FiveLanguages());
+	const u32 expected = object->m_Plain.MemoryFootprint() + object->m_Caption.MemoryFootprint() +
+						 object->m_Lines.Capacity() * (u32)sizeof(CStringUnicode) + object->m_Lines[0].MemoryFootprint() +
+						 object->m_Pages.Capacity() * (u32)sizeof(CStringLocalized) + object->m_Pages[0].MemoryFootprint();
+	EXPECT_GT(object->m_Caption.MemoryFootprint(), 0u);
+	EXPECT_EQ(file->MemoryFootprint() - before, expected);
+	file->Unload();
+}
