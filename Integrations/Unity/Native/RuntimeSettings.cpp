@@ -58,6 +58,12 @@ namespace QZFX
 		return text;
 	}
 
+}
+
+void SQuarzelFxSettings::PrettyPrintSettings() const { CLog::Log(CLog::Level_Info, QZFX::LogClass(), QZFX::SettingsText(*this)); }
+
+namespace QZFX
+{
 	TRefPtr<Threads::CAbstractPool> CRuntimeManager::_CreateCustomThreadPool()
 	{
 		const SQuarzelFxSettings* settings = SQuarzelFXRuntimeData::m_Settings;
@@ -102,7 +108,7 @@ namespace QZFX
 
 	bool CRuntimeManager::QuarzelFXChangeSettings(const SQuarzelFxSettings& settings)
 	{
-		CLog::Log(CLog::Level_Info, LogClass(), SettingsText(settings));
+		settings.PrettyPrintSettings();
 
 		SQuarzelFXRuntimeData* data = m_QuarzelFXRuntimeData;
 		SQuarzelFXRuntimeData::m_Settings = &settings;

@@ -58,6 +58,9 @@ struct SQuarzelFxSettings
 	int m_RaycastHitSize;     // must be 44
 	int m_RaycastCommandSize; // must be 40
 	QuarzelFX::u32 m_CPPMarkerMaxDepth;
+
+	// Logs the record (one info line of the class "UnityPlugin").
+	void PrettyPrintSettings() const;
 };
 
 struct SCamDesc

@@ -87,6 +87,39 @@ TEST_F(HostAssertCatchers, LogOnlyLogsAndIgnores)
 	EXPECT_EQ(m_Previous, Assert::Catcher());
 }
 
+namespace
+{
+	// Fails an assertion of its own while the first report is being logged, as a listener or a
+	// formatter called by the report could.
+	class CAssertingListener : public ILogListener
+	{
+	public:
+		void Notify(CLog::ELogLevel, u32, const char* text) override
+		{
+			if (text != nullptr && strstr(text, "outer.cpp") != nullptr && strstr(text, "!! QuarzelFX") != nullptr)
+				m_Inner = QZFX::AssertCatcher_BreakForever("inner.cpp", "Inner", 5, "y", "y", "nested");
+		}
+		Assert::EResult m_Inner = Assert::Result_Ignore;
+	};
+}
+
+TEST_F(HostAssertCatchers, AssertionDuringAReportIsSkipped)
+{
+	TRefPtr<CAssertingListener> nested(QZ_NEW(CAssertingListener)());
+	CLog::AddGlobalListener(PLogListener(nested.Get()));
+	const Assert::EResult outer = QZFX::AssertCatcher_LogOnly("outer.cpp", "Outer", 9, "x", "x", "first");
+	CLog::RemoveGlobalListener(PLogListener(nested.Get()));
+	EXPECT_EQ(Assert::Result_Skip, nested->m_Inner);
+	EXPECT_EQ(Assert::Result_Ignore, outer);
+	const std::vector<std::string> lines = m_Log->Lines();
+	ASSERT_EQ(3u, lines.size());
+	EXPECT_EQ("!! ASSERT RECURSION !! nested inner.cpp(5)", lines[1]);
+	EXPECT_EQ("This assert will be ignored next time", lines[2]);
+	// The guard is down again: the next assertion is reported normally.
+	EXPECT_EQ(Assert::Result_Break, QZFX::AssertCatcher_BreakForever("next.cpp", "Next", 1, "z", "z", "m"));
+	EXPECT_NE(std::string::npos, m_Log->Lines().back().find("File       : next.cpp(1)"));
+}
+
 TEST_F(HostAssertCatchers, TerminalAnswers)
 {
 	struct SCase

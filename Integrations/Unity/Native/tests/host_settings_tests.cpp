@@ -11,6 +11,7 @@
 #include "layer_1/kr_scheduler/kr_scheduler.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QuarzelFX;
@@ -192,6 +193,35 @@ TEST(HostSingleThreadedPool, TasksSubmittedByATaskRunAfterItInOrder)
 	pool->SubmitTask((Threads::CAbstractTask*)nullptr);
 	EXPECT_EQ((std::vector<int>{3}), log);
 	EXPECT_EQ(1u, outer.RefCount()); // the pool kept no reference
+}
+
+TEST(HostSingleThreadedPool, SubmissionFromAnotherThreadJoinsTheRunningDrain)
+{
+	TRefPtr<QZFX::CSingleThreadedPool> pool(QZ_NEW(QZFX::CSingleThreadedPool)());
+	std::vector<int> log;
+	CRecordingTask late(&log, 2);
+	TRefPtr<Threads::CAbstractTask> keepLate(&late);
+	// The first task has another thread submit while it runs: that submission returns at once and
+	// the task runs here, after the first one.
+	class CSubmitFromThread : public CRecordingTask
+	{
+	public:
+		using CRecordingTask::CRecordingTask;
+		void Run(Threads::SThreadContext& context) override
+		{
+			CRecordingTask::Run(context);
+			std::thread([this] { m_Pool->SubmitTask(m_Late); }).join();
+			m_Log->push_back(-2);
+		}
+		Threads::CAbstractPool* m_Pool = nullptr;
+		CRecordingTask* m_Late = nullptr;
+	};
+	CSubmitFromThread first(&log, 1);
+	TRefPtr<Threads::CAbstractTask> keepFirst(&first);
+	first.m_Pool = pool.Get();
+	first.m_Late = &late;
+	pool->SubmitTask(&first);
+	EXPECT_EQ((std::vector<int>{1, -2, 2}), log);
 }
 
 TEST(HostQualityLevels, SettersAndBounds)
