@@ -7,6 +7,7 @@
 #include "host_test_support.h"
 
 #include "layer_1/kr_caps_cpu/kr_caps_cpu.h"
+#include "layer_1/kr_file/kr_file.h"
 #include "layer_1/kr_plugins/kr_plugins.h"
 #include "layer_1/kr_scheduler/kr_scheduler.h"
 
@@ -482,6 +483,9 @@ TEST_F(HostRuntime, StartupAppliesTheSettings)
 
 	EXPECT_EQ(ManagedBool_False, QuarzelFXStartup(nullptr));
 	EXPECT_EQ(0u, m_Log->Lines().size());
+	IFileSystem* fs = File::DefaultFileSystem();
+	ASSERT_NE(nullptr, fs);
+	EXPECT_EQ(0u, fs->PrioritizedPacks().Count());
 
 	u32 masks[] = {0, 3, 0, 12};
 	SQuarzelFxSettings settings = MultiThreadedSettings();
@@ -491,6 +495,8 @@ TEST_F(HostRuntime, StartupAppliesTheSettings)
 	settings.m_IsUnitTesting = ManagedBool_True;
 	settings.m_CPPMarkerMaxDepth = 5;
 	ASSERT_EQ(ManagedBool_True, QuarzelFXStartup(&settings));
+	EXPECT_EQ(1u, fs->PrioritizedPacks().Count()); // the pack "./"
+	EXPECT_NE(nullptr, fs->FindPack(CString("./")));
 	CRuntimeManager* manager = CRuntimeManager::Instance();
 	EXPECT_TRUE(manager->IsUnitTesting());
 	EXPECT_EQ(5, QZFX::g_MaxDepthProfiling);
@@ -509,6 +515,7 @@ TEST_F(HostRuntime, StartupAppliesTheSettings)
 	ASSERT_EQ(ManagedBool_True, QuarzelFXStartup(&settings));
 	EXPECT_NE(nullptr, dynamic_cast<QZFX::CSingleThreadedPool*>(Scheduler::ThreadPool().Get()));
 	EXPECT_FALSE(manager->IsUnitTesting());
+	EXPECT_EQ(1u, fs->PrioritizedPacks().Count()); // mounted once
 
 	// The scene does not take settings yet: the exports that need it still answer the guard.
 	SetMaxCameraCount(2);
