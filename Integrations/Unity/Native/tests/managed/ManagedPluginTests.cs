@@ -33,6 +33,14 @@ namespace QuarzelFX.ManagedTests
 		[DllImport(Lib)] public static extern void SyncParticlesSimulation();
 		[DllImport(Lib)] public static extern ManagedBool CanSkipUpdate();
 		[DllImport(Lib)] public static extern IntPtr GetRenderEventFunc();
+		[DllImport(Lib)] public static extern void DeepReset();
+		[DllImport(Lib)] public static extern void Reset();
+		[DllImport(Lib)] public static extern void SetMaxCameraCount(int count);
+		[DllImport(Lib)] public static extern void SetCurrentQualityLevel(string qualityLvl);
+		// The last argument is a one-byte C++ bool.
+		[DllImport(Lib)] public static extern void SetQualityLevelSettings(string[] qualityLevelNames, int qualityLevelCount, int current, [MarshalAs(UnmanagedType.U1)] bool updateCookery);
+		[DllImport(Lib)] public static extern void TransformAllParticles(CFloat3 worldOffset);
+		[DllImport(Lib)] public static extern void SetApplicationLoopbackAudioVolume(float volume);
 
 		[DllImport(Lib)] public static extern void SetDelegateOnResourceLoad(IntPtr fn);
 		[DllImport(Lib)] public static extern void SetDelegateOnResourceWrite(IntPtr fn);
@@ -382,6 +390,42 @@ namespace QuarzelFX.ManagedTests
 		static IntPtr s_WorkerAffinities = IntPtr.Zero;
 
 		// Single-threaded execution wins over the explicit worker masks, which are only printed.
+		struct SGuardCase
+		{
+			public string Name;
+			public Action Call;
+			public string Warning; // logged once the runtime is started; null: nothing is logged
+		}
+
+		static readonly SGuardCase[] s_GuardCases =
+		{
+			new SGuardCase { Name = "SetMaxCameraCount", Call = () => Plugin.SetMaxCameraCount(4),
+				Warning = "Simulation not started before the call to SetMaxCameraCount" },
+			new SGuardCase { Name = "TransformAllParticles",
+				Call = () => Plugin.TransformAllParticles(new CFloat3 { x = 1.0f, y = -2.0f, z = 3.5f }),
+				Warning = "Simulation not started before the call to TransformAllParticles" },
+			new SGuardCase { Name = "Reset", Call = Plugin.Reset },
+			new SGuardCase { Name = "DeepReset", Call = Plugin.DeepReset },
+			new SGuardCase { Name = "SetApplicationLoopbackAudioVolume", Call = () => Plugin.SetApplicationLoopbackAudioVolume(0.5f) },
+			new SGuardCase { Name = "SetQualityLevelSettings",
+				Call = () => Plugin.SetQualityLevelSettings(new string[] { "Low", null, "High" }, 3, 7, false) },
+			new SGuardCase { Name = "SetCurrentQualityLevel", Call = () => Plugin.SetCurrentQualityLevel("High") },
+		};
+
+		// The exports that need the scene or carry no answer: what they log before and after the start.
+		static void CheckGuards(bool started)
+		{
+			foreach (SGuardCase test in s_GuardCases)
+			{
+				test.Call();
+				List<SLine> lines = UnstackAll();
+				if (!started || test.Warning == null)
+					Check(lines.Count == 0, test.Name + " logs nothing" + (started ? "" : " before the start"));
+				else
+					Check(lines.Count == 1 && lines[0].Level == 2 && lines[0].Text == test.Warning, test.Name + " answers through its guard");
+			}
+		}
+
 		static SQuarzelFxSettings Settings()
 		{
 			if (s_WorkerAffinities == IntPtr.Zero)
@@ -418,11 +462,11 @@ namespace QuarzelFX.ManagedTests
 			Check(Plugin.QuarzelFXStartupNull(IntPtr.Zero) == ManagedBool.False && Plugin.GetStackLogNumber() == 0,
 				"QuarzelFXStartup without settings answers False silently");
 			ManagedBool started = Plugin.QuarzelFXStartup(ref settings);
-			Console.WriteLine("QuarzelFXStartup: " + started);
+			Check(started == ManagedBool.True, "QuarzelFXStartup applies the settings");
 			// The applied record is printed back: its fields crossed at their offsets.
 			List<SLine> startup = UnstackAll();
 			SLine printed = startup.Find(l => l.Text.StartsWith("QuarzelFX Unity plugin settings"));
-			Check(started == ManagedBool.False || printed.Text != null, "applied settings are printed");
+			Check(printed.Text != null, "applied settings are printed");
 			if (printed.Text != null)
 			{
 				string[] expected = { "DisableDynamicEffectBounds: ......... true", "EnableGPUBillboard: ................. false",
@@ -451,6 +495,7 @@ namespace QuarzelFX.ManagedTests
 			}
 			foreach (SLine line in UnstackAll())
 				Check(line.Level >= 0 && line.Level <= 5, "every line has a level of 0 to 5");
+			CheckGuards(true);
 
 			CheckLogStack();
 			CheckCallbacks(true);
@@ -477,6 +522,7 @@ namespace QuarzelFX.ManagedTests
 				Check(Plugin.CanSkipUpdate() == ManagedBool.True, "CanSkipUpdate before the start is True");
 				SQuarzelFxSettings settings = Settings();
 				Check(Plugin.QuarzelFXStartup(ref settings) == ManagedBool.False, "QuarzelFXStartup before the start is False");
+				CheckGuards(false);
 				// The engine may load, start and stop the plug-in more than once in one process.
 				RunOnce();
 				RunOnce();
