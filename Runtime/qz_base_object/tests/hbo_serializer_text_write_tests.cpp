@@ -8,6 +8,7 @@
 #include "qz_base_object/hbo_serializer_text.h"
 #include "kr_messages.h"
 #include "kr_streams.h"
+#include "layer_0/kr_string/kr_string_localized.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,25 @@ namespace QuarzelFX
 			HBO_MEMBER(CString, Text);                // non-empty default
 		};
 
+		// The 16-bit and localized strings.
+		class CTextStrings : public CBaseObject
+		{
+			HBO_CLASS(CTextStrings, CBaseObject);
+
+		public:
+			HBO_MEMBER(CStringUnicode, U);
+			HBO_MEMBER(CStringLocalized, Loc);
+			HBO_MEMBER(HBO::TFieldArray<CStringUnicode>, AU);
+			HBO_MEMBER(HBO::TFieldArray<CStringLocalized>, ALoc);
+		};
+
+		HBO_CLASS_DEFINITION_BEGIN(CTextStrings)
+			HBO_FIELD(U);
+			HBO_FIELD(Loc);
+			HBO_FIELD(AU);
+			HBO_FIELD(ALoc);
+		HBO_CLASS_DEFINITION_END
+
 		HBO::TFieldArray<s32> DefaultList()
 		{
 			HBO::TFieldArray<s32> list;
@@ -123,8 +143,16 @@ namespace
 	class TextWriter : public ::testing::Test
 	{
 	protected:
-		static void SetUpTestSuite() { ASSERT_TRUE(CTextAll::RegisterHandler()); }
-		static void TearDownTestSuite() { CTextAll::UnregisterHandler(); }
+		static void SetUpTestSuite()
+		{
+			ASSERT_TRUE(CTextAll::RegisterHandler());
+			ASSERT_TRUE(CTextStrings::RegisterHandler());
+		}
+		static void TearDownTestSuite()
+		{
+			CTextStrings::UnregisterHandler();
+			CTextAll::UnregisterHandler();
+		}
 
 		HBO::CContext m_Context{nullptr};
 
@@ -143,10 +171,9 @@ namespace
 			ASSERT_TRUE(object->SetFieldValue<T>(index.Get(), value)) << field;
 		}
 
-		static u32 Index(const char* field)
+		static u32 Index(const CBaseObject& object, const char* field)
 		{
-			const CGuid index = CTextAll::m_Handler->NewBareObject()->GetFieldIndex(CStringView(field, (u32)strlen(field)));
-			return index.Get();
+			return object.GetFieldIndex(CStringView(field, (u32)strlen(field))).Get();
 		}
 
 		struct SResult
@@ -189,7 +216,7 @@ namespace
 		static SResult WriteValue(const CBaseObject& object, const char* field)
 		{
 			return Run([&](HBO::CSerializerText& s, CStream& out, CMessageStream& m) {
-				return s.WriteFieldValue(object, Index(field), out, m);
+				return s.WriteFieldValue(object, Index(object, field), out, m);
 			});
 		}
 
@@ -533,5 +560,42 @@ TEST_F(TextWriter, AStreamThatRefusesBytesFailsTheWrite)
 		CMemoryStream objectStream(buffer.data(), size);
 		EXPECT_FALSE(serializer.WriteObject(objectStream, *a, messages, false));
 	}
+	file->DeleteAllObjects();
+}
+
+TEST_F(TextWriter, UnicodeAndLocalizedStringsAreWrittenAsUTF8)
+{
+	PBaseObjectFile file = File("strings.pkfx");
+	CBaseObject* o = CTextStrings::m_Handler->NewObject(nullptr, file.Get(), 3).Get();
+	// An empty localized string equals its default: left out.
+	EXPECT_EQ("CTextStrings\t$00000003\n{\n}\n", WriteObject(*o).m_Text);
+
+	Set(o, "U", CStringUnicode::FromUTF8("caf\xC3\xA9 \"\\\tx"));
+	CStringLocalized loc;
+	ASSERT_TRUE(loc.Insert(CStringLocalized::MakeKey("fra"), CStringUnicode::FromUTF8("\xC3\xA9t\xC3\xA9 'x'")));
+	ASSERT_TRUE(loc.Insert(CStringLocalized::MakeKey("eng"), CStringUnicode::FromUTF8("summer")));
+	Set(o, "Loc", loc);
+	HBO::TFieldArray<CStringUnicode> texts;
+	texts.PushBack(CStringUnicode::FromUTF8("a"));
+	texts.PushBack(CStringUnicode());
+	Set(o, "AU", texts);
+	HBO::TFieldArray<CStringLocalized> locs;
+	locs.PushBack(loc);
+	Set(o, "ALoc", locs);
+
+	// Entries in stored order (increasing code); arrays of localized strings are never written.
+	const SResult r = WriteObject(*o);
+	EXPECT_TRUE(r.m_Ok);
+	EXPECT_EQ("CTextStrings\t$00000003\n{\n"
+			  "\tU = \"caf\xC3\xA9 \\\"\\\\\tx\";\n"
+			  "\tLoc = {\n\t\t\"@eng:summer\",\n\t\t\"@fra:\xC3\xA9t\xC3\xA9 \\'x\\'\",\n\t};\n"
+			  "\tAU = {\n\t\t\"a\",\n\t\t\"\",\n\t};\n"
+			  "}\n",
+			  r.m_Text);
+	// A lone value stands at indentation 0; an array of localized strings cannot be written.
+	EXPECT_EQ("{\n\t\"@eng:summer\",\n\t\"@fra:\xC3\xA9t\xC3\xA9 \\'x\\'\",\n}", WriteValue(*o, "Loc").m_Text);
+	EXPECT_FALSE(WriteValue(*o, "ALoc").m_Ok);
+	Set(o, "Loc", CStringLocalized());
+	EXPECT_EQ("{\n}", WriteValue(*o, "Loc").m_Text);
 	file->DeleteAllObjects();
 }
