@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdio.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace QuarzelFX;
@@ -55,7 +56,11 @@ namespace
 		return text;
 	}
 
-	std::string TempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+	// Test trees and parallel runs share the temporary folder: each process gets its own names.
+	std::string TempPath(const char* name)
+	{
+		return std::string(::testing::TempDir()) + "qz_" + std::to_string((long)getpid()) + "_" + name;
+	}
 }
 
 TEST(Log, LevelFilterAndLongTexts)
