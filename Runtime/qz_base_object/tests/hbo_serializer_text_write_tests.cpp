@@ -7,6 +7,7 @@
 #include "hbo_test_classes.h"
 #include "qz_base_object/hbo_serializer_text.h"
 #include "kr_messages.h"
+#include "layer_0/kr_buffer/kr_numeric_scanner.h"
 #include "kr_streams.h"
 #include "layer_0/kr_string/kr_string_localized.h"
 
@@ -451,7 +452,11 @@ TEST_F(TextWriter, FloatTextsReadBackBitForBit)
 		char eight[32];
 		snprintf(eight, sizeof(eight), "%.7e", (double)FromBits(bits));
 		const float backEight = strtof(eight, nullptr);
-		const bool eightEnough = memcmp(&backEight, &bits, 4) == 0;
+		// Eight digits are enough when both the C library and the text reader's scanner give
+		// back the same bits.
+		float scanned = 0.0f;
+		CNumericScanner::UnsafeScanFloat(scanned, eight, eight + strlen(eight));
+		const bool eightEnough = memcmp(&backEight, &bits, 4) == 0 && memcmp(&scanned, &bits, 4) == 0;
 		ASSERT_EQ(eightEnough ? std::string(eight) : text, text);
 		if (!eightEnough)
 			++nineDigits;

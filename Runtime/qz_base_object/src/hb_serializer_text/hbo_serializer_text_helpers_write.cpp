@@ -5,6 +5,7 @@
 #include "hb_serializer_text/hbo_serializer_text_helpers_write.h"
 
 #include "kr_messages.h"
+#include "layer_0/kr_buffer/kr_numeric_scanner.h"
 #include "layer_0/kr_buffer/kr_native_string_utils.h"
 
 #include <string.h>
@@ -66,6 +67,15 @@ namespace QuarzelFX
 				return WriteBytesToStream(out, length, writeTo);
 			}
 
+			// True when the text reader's scanner (the kernel's, which is not correctly rounded
+			// next to the midpoint of two floats) gives back the same bits.
+			bool ScansBackExactly(const char* text, u32 length, float value)
+			{
+				float parsed = 0.0f;
+				return CNumericScanner::UnsafeScanFloat(parsed, text, text + length) != nullptr &&
+					   memcmp(&parsed, &value, sizeof(float)) == 0;
+			}
+
 			u32 FormatTextFloat(char* buffer, u32 capacity, float value, CMessageStream* outMessages)
 			{
 				u32 bits;
@@ -80,7 +90,7 @@ namespace QuarzelFX
 				// ninth is added only where it is needed, so that common values keep their
 				// familiar form (1.0000000e+00).
 				const u32 length = _FormatFloat_CLocale(buffer, capacity, value, 8);
-				if (length == 0 || _ParsesBackExactly_CLocale(buffer, value))
+				if (length == 0 || (_ParsesBackExactly_CLocale(buffer, value) && ScansBackExactly(buffer, length, value)))
 					return length;
 				return _FormatFloat_CLocale(buffer, capacity, value, 9);
 			}
