@@ -1,8 +1,9 @@
 // Fuzz target: text object files are written by hand and by tools, so any input
 // must read or fail cleanly: no out-of-bounds access (libFuzzer's copy of the
 // input ends at its last byte, with no terminator), no leak, no allocation far
-// beyond the input's size. The same bytes are also parsed as the value of
-// every field of a fresh object, as pasting a field value does.
+// beyond the input's size. A file that reads must write back as text, read
+// again, and write the same text a second time. The same bytes are also parsed
+// as the value of every field of a fresh object, as pasting a field value does.
 #include "hbo_fuzz_classes.h"
 #include "qz_base_object/hbo_serializer_text.h"
 #include "qz_base_object/hbo_serializer_text_read.h"
@@ -12,6 +13,8 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+
+#include <string>
 
 namespace QuarzelFX
 {
@@ -50,6 +53,17 @@ using namespace QuarzelFX;
 
 namespace
 {
+	// The file written as text; aborts when the write fails.
+	std::string WriteText(const CBaseObjectFile& file)
+	{
+		HBO::CSerializerText serializer;
+		CDynamicMemoryStream stream;
+		CMessageStream messages;
+		if (!serializer.WriteFile(stream, file, messages, false))
+			abort();
+		return std::string(reinterpret_cast<const char*>(stream.Buffer()), (size_t)stream.Tell());
+	}
+
 	bool RegisterNamed() { return FuzzClasses::CNamed::RegisterHandler(); }
 
 	// Every field of a fresh object of `handler` takes the bytes as its value text.
@@ -72,6 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	CMessageStream messages;
 	HBO::CConstMemoryStream stream(data, (u32)size);
 	PBaseObjectFile file = context->LoadFileFromStream(stream, CString("fuzz.pkfx"), true, &messages);
+	if (file != nullptr && !file->ObjectList().Empty())
+	{
+		const std::string first = WriteText(*file);
+		HBO::CConstMemoryStream again(first.data(), (u32)first.size());
+		PBaseObjectFile reread = context->LoadFileFromStream(again, CString("fuzz_again.pkfx"), true, &messages);
+		if (reread == nullptr || reread->ObjectList().Count() != file->ObjectList().Count() || WriteText(*reread) != first)
+			abort();
+		reread->Unload();
+	}
 	if (file != nullptr)
 		file->Unload();
 

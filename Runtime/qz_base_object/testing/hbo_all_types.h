@@ -159,6 +159,17 @@ namespace QuarzelFX
 			first->m_ASL.PushBack(third->m_SL);
 		}
 
+		// True when the first of three objects read back holds the links FillAllTypes gave it:
+		// L to the third, AL to the second, nothing and itself.
+		inline bool HoldsTheFilledLinks(const TArray<PBaseObject>& objects)
+		{
+			if (objects.Count() != 3)
+				return false;
+			const CAllTypes* first = static_cast<const CAllTypes*>(objects[0].Get());
+			return first->m_L.DataFeed() == objects[2] && first->m_AL.Count() == 3 &&
+				   first->m_AL[0].DataFeed() == objects[1] && first->m_AL[1].Empty() && first->m_AL[2].DataFeed() == objects[0];
+		}
+
 		// The flattened index of the first field (links left out) whose values differ between
 		// two objects of one class, by the fields' own equality (floats by bits); INVALID when
 		// none does.

@@ -220,12 +220,8 @@ TEST_F(BinarySerializer, EveryFieldTypeRoundTripsBitExact)
 		const CGuid different = FirstDifferentField(objects[o], loaded->ObjectList()[o].Get());
 		EXPECT_FALSE(different.Valid()) << "object " << o << " field " << different.Get();
 	}
+	EXPECT_TRUE(HBOTesting::HoldsTheFilledLinks(loaded->ObjectList()));
 	const CAllTypes* c0 = static_cast<const CAllTypes*>(loaded->ObjectList()[0].Get());
-	EXPECT_EQ(c0->m_L.DataFeed(), loaded->ObjectList()[2]);
-	ASSERT_EQ(c0->m_AL.Count(), 3u);
-	EXPECT_EQ(c0->m_AL[0].DataFeed(), loaded->ObjectList()[1]);
-	EXPECT_TRUE(c0->m_AL[1].Empty());
-	EXPECT_EQ(c0->m_AL[2].DataFeed(), loaded->ObjectList()[0]);
 	EXPECT_EQ(c0->m_Named.Length(), 0u);
 	// One shared string for one table entry.
 	EXPECT_EQ(c0->m_S.Data(), static_cast<const CAllTypes*>(loaded->ObjectList()[1].Get())->m_S.Data());

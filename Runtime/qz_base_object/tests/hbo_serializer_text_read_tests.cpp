@@ -5,6 +5,7 @@
 // the last byte of the text (no terminator after it).
 //----------------------------------------------------------------------------
 #include "hbo_test_classes.h"
+#include "../testing/hbo_all_types.h"
 #include "qz_base_object/hbo_serializer_text.h"
 #include "qz_base_object/hbo_serializer_text_read.h"
 #include "kr_messages.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -963,4 +965,167 @@ TEST_F(TextReader, NothingReadsPastAnUnterminatedBuffer)
 							 "CUnknown $00000002 { X = {\"}\"}; }";
 	for (size_t n = 0; n <= text.size(); ++n)
 		Read(text.substr(0, n));
+}
+
+//----------------------------------------------------------------------------
+// Round trips through the writer
+
+namespace
+{
+	using HBOTesting::CAllTypes;
+
+	class TextRoundTrip : public TextReader
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			TextReader::SetUpTestSuite();
+			ASSERT_TRUE(CAllTypes::RegisterHandler());
+		}
+		static void TearDownTestSuite()
+		{
+			CAllTypes::UnregisterHandler();
+			TextReader::TearDownTestSuite();
+		}
+
+		HBO::CContext m_Context{nullptr};
+
+		static std::string WriteText(const CBaseObjectFile& file, CMessageStream& messages)
+		{
+			HBO::CSerializerText serializer;
+			CDynamicMemoryStream stream;
+			EXPECT_TRUE(serializer.WriteFile(stream, file, messages, false));
+			return std::string(reinterpret_cast<const char*>(stream.Buffer()), (size_t)stream.Tell());
+		}
+
+		PBaseObjectFile Load(const std::string& text, const char* path, CMessageStream& messages)
+		{
+			const SExactBuffer buffer(text);
+			HBO::CConstMemoryStream stream(buffer.m_Data, (u32)buffer.m_Size);
+			return m_Context.LoadFileFromStream(stream, CString(path), true, &messages);
+		}
+
+		template <typename T>
+		T* New(CBaseObjectFile* file)
+		{
+			return static_cast<T*>(T::m_Handler->NewObject(nullptr, file, 0).Get());
+		}
+	};
+
+	u32 Bits(float f)
+	{
+		u32 bits;
+		memcpy(&bits, &f, 4);
+		return bits;
+	}
+}
+
+TEST_F(TextRoundTrip, EveryFieldTypeReadsBackExactly)
+{
+	PBaseObjectFile file = m_Context.FindFile_AndCreateIFN(CString("all.pkfx"));
+	file->SetGeneratorTag(HBO::Generator_Editor);
+	CAllTypes* first = New<CAllTypes>(file.Get());
+	CAllTypes* second = New<CAllTypes>(file.Get());
+	CAllTypes* third = New<CAllTypes>(file.Get());
+	HBOTesting::FillAllTypes(first, second, third);
+
+	CMessageStream writeMessages;
+	const std::string text = WriteText(*file, writeMessages);
+	CMessageStream messages;
+	PBaseObjectFile loaded = Load(text, "all_read.pkfx", messages);
+	ASSERT_NE(loaded, nullptr) << Join(MessagesOf(messages));
+	EXPECT_TRUE(messages.Empty()) << Join(MessagesOf(messages));
+	EXPECT_EQ(loaded->GeneratorTag(), (u32)HBO::Generator_Editor);
+	EXPECT_EQ(loaded->Version(), SEngineVersion(2, 18, 6, 20573));
+	ASSERT_EQ(loaded->ObjectList().Count(), 3u);
+
+	// What the text form changes: a NaN is written as 0, arrays of localized strings are not written.
+	EXPECT_EQ(Bits(loaded->ObjectList()[0]->GetField<CFloat2>(first->GetFieldIndex(CStringView("F2", 2)).Get())[0]), 0u);
+	first->m_F2[0] = 0.0f;
+	first->m_AF1[0] = 0.0f;
+	first->m_ASL.Clear();
+	const CBaseObject* objects[3] = {first, second, third};
+	for (u32 o = 0; o < 3; ++o)
+	{
+		const CBaseObject* copy = loaded->ObjectList()[o].Get();
+		EXPECT_EQ(copy->UID(), objects[o]->UID());
+		const CGuid different = HBOTesting::FirstDifferentField(objects[o], copy);
+		EXPECT_FALSE(different.Valid()) << "object " << o << " field " << objects[o]->GetFieldDefinition(different.Get()).Name();
+	}
+	EXPECT_TRUE(HBOTesting::HoldsTheFilledLinks(loaded->ObjectList()));
+	// The read objects write the same text again.
+	CMessageStream again;
+	EXPECT_EQ(WriteText(*loaded, again), text);
+	loaded->Unload();
+	file->Unload();
+}
+
+TEST_F(TextRoundTrip, FloatsReadBackBitExact)
+{
+	// Every exponent with a few mantissas, both signs, then random bit patterns; NaNs left out.
+	std::vector<u32> patterns;
+	for (u32 exponent = 0; exponent < 255; ++exponent)
+	{
+		for (u32 mantissa : {0u, 1u, 0x2AAAAAu, 0x400000u, 0x555555u, 0x7FFFFFu})
+		{
+			patterns.push_back((exponent << 23) | mantissa);
+			patterns.push_back(0x80000000u | (exponent << 23) | mantissa);
+		}
+	}
+	patterns.push_back(0x7F800000u);
+	patterns.push_back(0xFF800000u);
+	std::mt19937 random(12345);
+	while (patterns.size() < 60000)
+	{
+		const u32 bits = (u32)random();
+		if ((bits & 0x7F800000u) != 0x7F800000u)
+			patterns.push_back(bits);
+	}
+	PBaseObjectFile file = m_Context.FindFile_AndCreateIFN(CString("floats.pkfx"));
+	CAllTypes* object = New<CAllTypes>(file.Get());
+	for (u32 bits : patterns)
+	{
+		float f;
+		memcpy(&f, &bits, 4);
+		object->m_AF1.PushBack(f);
+	}
+	CMessageStream messages;
+	const std::string text = WriteText(*file, messages);
+	PBaseObjectFile loaded = Load(text, "floats_read.pkfx", messages);
+	ASSERT_NE(loaded, nullptr);
+	const HBO::TFieldArray<float>& back = static_cast<const CAllTypes*>(loaded->ObjectList()[0].Get())->m_AF1;
+	ASSERT_EQ(back.Count(), (u32)patterns.size());
+	u32 mismatches = 0;
+	for (u32 i = 0; i < back.Count(); ++i)
+	{
+		if (Bits(back[i]) != patterns[i] && ++mismatches <= 5)
+			ADD_FAILURE() << std::hex << patterns[i] << " read back as " << Bits(back[i]);
+	}
+	EXPECT_EQ(mismatches, 0u);
+	loaded->Unload();
+	file->Unload();
+}
+
+TEST_F(TextRoundTrip, NamedValuesReadBackAsTheirValues)
+{
+	PBaseObjectFile file = m_Context.FindFile_AndCreateIFN(CString("named.pkfx"));
+	CValues* v = New<CValues>(file.Get());
+	v->m_OpShort = Op_AddSub;
+	v->m_Mask = 3;
+	v->m_Mode = "slow";
+	v->m_AOp.PushBack(2);
+	v->m_AOp.PushBack(7);
+	v->m_Greeting = CStringLocalized(CStringLocalized::MakeKey("fra"), CStringUnicode::FromAscii("salut"));
+	CMessageStream messages;
+	const std::string text = WriteText(*file, messages);
+	EXPECT_NE(text.find("OpShort = AddSub;"), std::string::npos) << text;
+	EXPECT_NE(text.find("Greeting = Bye;"), std::string::npos) << text;
+	PBaseObjectFile loaded = Load(text, "named_read.pkfx", messages);
+	ASSERT_NE(loaded, nullptr) << Join(MessagesOf(messages));
+	// AOp holds 7, which has no name and is no named value: the array fails and ends at its default.
+	v->m_AOp.Clear();
+	const CGuid different = HBOTesting::FirstDifferentField(v, loaded->ObjectList()[0].Get());
+	EXPECT_FALSE(different.Valid()) << v->GetFieldDefinition(different.Get()).Name();
+	loaded->Unload();
+	file->Unload();
 }
