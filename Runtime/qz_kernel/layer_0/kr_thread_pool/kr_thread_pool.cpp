@@ -132,6 +132,7 @@ namespace QuarzelFX
 		, m_TerminationRequested(false)
 		, m_ProcessedJobsCount(0)
 		, m_ThreadContext(pool, workerIndex)
+		, m_OwesWakeToken(false)
 		, m_Pool(pool)
 		{
 		}
@@ -168,25 +169,35 @@ namespace QuarzelFX
 				m_ProcessedJobsCount.fetch_add(1, std::memory_order_relaxed);
 				spin = 0;
 			}
+			// Stopping with a token still owed: take it, so that it wakes no other worker.
+			if (m_OwesWakeToken)
+			{
+				pool._TakeOwedTokenWithoutBlocking();
+				m_OwesWakeToken = false;
+			}
 		}
 
 		//----------------------------------------------------------------------------
 		// Sleep and wake
 		//----------------------------------------------------------------------------
 
-		void CWorkerThreadPool::_WithdrawAnnouncement()
+		bool CWorkerThreadPool::_TryWithdrawAnnouncement()
 		{
 			u32 n = m_NumWaitingThreads.load(std::memory_order_seq_cst);
 			while (n > 0)
 			{
 				if (m_NumWaitingThreads.compare_exchange_weak(n, n - 1, std::memory_order_seq_cst))
-					return;
+					return true;
 			}
 			// A waker already turned the announcement into a semaphore token (posted or about
-			// to be): take one, so that every announcement is matched by exactly one wait.
-			// Another sleeper may take it first; its own announcement is then still counted,
-			// so converting the pending announcements yields a token for this worker. Never
-			// block here: this worker may hold a job that nobody else would run.
+			// to be): the caller owes one wait.
+			return false;
+		}
+
+		void CWorkerThreadPool::_TakeOwedTokenWithoutBlocking()
+		{
+			// Another sleeper may take the token first; its own announcement is then still
+			// counted, so converting the pending announcements yields a token for this worker.
 			for (u32 retry = 0; !m_NewTasksSignal.TryWait(); ++retry)
 			{
 				_WakeAllWaitingThreads();
@@ -196,6 +207,16 @@ namespace QuarzelFX
 
 		bool CWorkerThreadPool::_SleepUntilWork(CWorkerThread& worker, u32 filter, TRefPtr<CAsynchronousJob>& job)
 		{
+			if (worker.m_OwesWakeToken)
+			{
+				// The last sleep was withdrawn after a waker had counted it: its token is taken
+				// now, in place of a sleep. Blocking is safe, as this worker holds no job: the
+				// token is either still posted, or another sleeper took it while its own
+				// announcement stayed counted, so the next waker posts one more.
+				worker.m_OwesWakeToken = false;
+				m_NewTasksSignal.Wait();
+				return true;
+			}
 			if (m_BeforeSleepHook != nullptr)
 				m_BeforeSleepHook(m_BeforeSleepHookArg);
 			const u32 announced = m_NumWaitingThreads.fetch_add(1, std::memory_order_seq_cst) + 1;
@@ -203,10 +224,10 @@ namespace QuarzelFX
 							  "parentPool->m_NumWaitingThreads.Inc() <= parentPool->WorkerThreadsCount()");
 			// Re-check after announcing: a job queued (or a stop requested) before the
 			// announcement was visible to its waker would otherwise be missed.
-			// A sleeper never holds a job.
 			if (worker.m_TerminationRequested.load(std::memory_order_seq_cst))
 			{
-				_WithdrawAnnouncement();
+				if (!_TryWithdrawAnnouncement())
+					_TakeOwedTokenWithoutBlocking();
 				return false;
 			}
 			if (m_Jobs.Count() != 0)
@@ -214,7 +235,11 @@ namespace QuarzelFX
 				m_Jobs.PopInto(job, filter);
 				if (job != nullptr)
 				{
-					_WithdrawAnnouncement();
+					// The job runs first and the owed token is taken at the next sleep: waiting
+					// for it here, while other sleepers keep taking the tokens a retry posts,
+					// could hold the job back indefinitely.
+					if (!_TryWithdrawAnnouncement())
+						worker.m_OwesWakeToken = true;
 					return true;
 				}
 			}

@@ -8,10 +8,12 @@
 // Sleep/wake protocol (no lost wake-up):
 //   sleeper: announce (m_NumWaitingThreads + 1), re-check the queue and the
 //            termination flag; when there is work (or it must stop), withdraw the
-//            announcement, or, when a waker already counted it, take a token
-//            without blocking (converting pending announcements if another
-//            sleeper took it); otherwise wait on the semaphore. A sleeper never
-//            holds a job, and every announcement is matched by one wait.
+//            announcement; otherwise wait on the semaphore. When a waker already
+//            counted the announcement, its token is owed: a worker that found a
+//            job runs it first and takes the token in place of its next sleep
+//            (never waiting for it while holding a job); a stopping worker takes
+//            it without blocking (converting pending announcements if another
+//            sleeper took it). Every announcement is matched by one wait.
 //   waker:   swap m_NumWaitingThreads to 0 and signal that many tokens.
 // Both sides use sequentially consistent operations, so either the sleeper sees
 // the new job or the waker sees the announcement. A helping wait still kicks the
@@ -72,6 +74,9 @@ namespace QuarzelFX
 			std::atomic<bool> m_TerminationRequested;
 			std::atomic<u32> m_ProcessedJobsCount;
 			SThreadContext m_ThreadContext;
+			// Set when the worker withdrew from a sleep after a waker had counted it: the
+			// worker takes the posted token at its next sleep (touched by the worker only).
+			bool m_OwesWakeToken;
 
 		private:
 			CWorkerThreadPool* m_Pool;
@@ -178,7 +183,10 @@ namespace QuarzelFX
 			void _WakeAllWaitingThreads();
 			// The worker loop's sleep: false when the worker must stop.
 			bool _SleepUntilWork(CWorkerThread& worker, u32 filter, TRefPtr<CAsynchronousJob>& job);
-			void _WithdrawAnnouncement();
+			// Removes one announcement from the count; false when a waker already converted
+			// them all (one token is then owed).
+			bool _TryWithdrawAnnouncement();
+			void _TakeOwedTokenWithoutBlocking();
 			bool _AppendWorker(CWorkerThread* worker);
 
 			CThreadManager::EPriority m_WorkersPriority;
