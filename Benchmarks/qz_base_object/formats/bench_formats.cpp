@@ -16,7 +16,7 @@ using namespace QuarzelFX::Bench;
 namespace
 {
 	const u32 kObjectCount = 100000;
-	const u32 kDistinctStringCount = 10000; // string registration is a linear search
+	const u32 kDistinctStringCount = 100000; // objects, each with its own name and a link
 
 	const std::vector<u8>& BinaryFile()
 	{

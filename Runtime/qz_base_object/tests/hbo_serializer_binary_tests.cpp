@@ -76,8 +76,12 @@ namespace
 		};
 		static SRead Read(const Bytes& bytes)
 		{
-			SRead out;
 			HBO::CSerializerBinary serializer;
+			return Read(bytes, serializer);
+		}
+		static SRead Read(const Bytes& bytes, HBO::CSerializerBinary& serializer)
+		{
+			SRead out;
 			HBO::SReadRawFile raw;
 			HBO::ISerializer::SReadLocalContext local;
 			local.m_LocalFilePath = "test.hbo";
@@ -244,6 +248,100 @@ TEST_F(BinarySerializer, AWriteThatCannotStoreALinkFails)
 	EXPECT_FALSE(ok);
 	file->Unload();
 	other->Unload();
+}
+
+// Many distinct strings and links: one table entry per text in first-use order, every link
+// to the right object, and the same bytes when the read file is written again.
+TEST_F(BinarySerializer, ManyDistinctStringsAndLinksRoundTrip)
+{
+	const u32 count = 20000;
+	PBaseObjectFile file = File("many.hbo");
+	std::vector<CAllTypes*> objects;
+	for (u32 i = 0; i < count; ++i)
+	{
+		CAllTypes* object = New<CAllTypes>(file.Get());
+		object->m_S = CString(("name_" + std::to_string(i)).c_str());
+		object->m_AS.PushBack(CString("shared"));
+		if (i > 0)
+			object->m_AS.PushBack(objects[i - 1]->m_S);
+		objects.push_back(object);
+	}
+	// Each object links to the one before it; the first links forward to the last.
+	for (u32 i = 0; i < count; ++i)
+		objects[i]->SetFieldValue<HBO::CLink>(17, HBO::CLink(PBaseObject(objects[i == 0 ? count - 1 : i - 1])));
+
+	HBO::CSerializerBinary serializer;
+	CDynamicMemoryStream stream;
+	CMessageStream messages;
+	ASSERT_TRUE(serializer.WriteFile(stream, *file, messages, false));
+	const Bytes bytes(stream.Buffer(), stream.Buffer() + stream.Tell());
+	ASSERT_EQ(serializer.m_StringTable.Count(), count + 2);
+	EXPECT_EQ(serializer.m_StringTable[0].m_Value, CStringView("CAllTypes"));
+	EXPECT_EQ(serializer.m_StringTable[1].m_Value, CStringView("name_0"));
+	EXPECT_EQ(serializer.m_StringTable[2].m_Value, CStringView("shared"));
+	for (u32 i = 1; i < count; ++i)
+		ASSERT_EQ(serializer.m_StringTable[i + 2].m_Value, objects[i]->m_S.View()) << i;
+
+	PBaseObjectFile loaded = Load(bytes, "many_read.hbo");
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_EQ(loaded->ObjectList().Count(), count);
+	for (u32 i = 0; i < count; ++i)
+	{
+		const CAllTypes* object = static_cast<const CAllTypes*>(loaded->ObjectList()[i].Get());
+		ASSERT_EQ(object->m_S, objects[i]->m_S) << i;
+		ASSERT_EQ(object->m_AS.Count(), i > 0 ? 2u : 1u) << i;
+		ASSERT_EQ(object->m_L.DataFeed(), loaded->ObjectList()[i == 0 ? count - 1 : i - 1]) << i;
+		if (i > 0)
+		{
+			ASSERT_EQ(object->m_AS[1], objects[i - 1]->m_S) << i;
+		}
+	}
+	EXPECT_EQ(Write(*loaded), bytes);
+	loaded->Unload();
+	file->Unload();
+}
+
+// The string index follows entries a read appended, and the object index of one written file
+// is never used for the objects of another.
+TEST_F(BinarySerializer, IndexesFollowTheTableAndTheFileWritten)
+{
+	{
+		HBO::CSerializerBinary serializer;
+		ASSERT_TRUE(Read(kOneObjectFile, serializer).m_Ok);
+		EXPECT_EQ(serializer.RegisterString(CString("A")), 0u);
+		EXPECT_EQ(serializer.RegisterString(CString("B")), 1u);
+		EXPECT_EQ(serializer.RegisterString(CString("A")), 0u);
+		EXPECT_EQ(serializer.m_StringTable.Count(), 2u);
+	}
+
+	PBaseObjectFile first = File("first.hbo");
+	PBaseObjectFile second = File("second.hbo");
+	New<CAllTypes>(first.Get());
+	CAllTypes* target = New<CAllTypes>(first.Get());
+	New<CAllTypes>(second.Get());
+	CAllTypes* source = New<CAllTypes>(second.Get());
+	source->SetFieldValue<HBO::CLink>(17, HBO::CLink(PBaseObject(source)));
+	HBO::CSerializerBinary serializer;
+	CDynamicMemoryStream stream;
+	CMessageStream messages;
+	ASSERT_TRUE(serializer.WriteFile(stream, *first, messages, false));
+	EXPECT_EQ(serializer.ObjectIndexOf(first.Get()), nullptr) << "the index lives only while the file is written";
+	// `source` is second in its own file (identifier 2), whatever the first file held.
+	for (const bool viaSerializer : {true, false})
+	{
+		CDynamicMemoryStream linkStream;
+		const HBO::CLink link{PBaseObject(source)};
+		ASSERT_TRUE(viaSerializer ? HBO::WriteBinaryLink(&serializer, source, &linkStream, link)
+								  : HBO::WriteBinaryLink(source, &linkStream, link));
+		ASSERT_EQ(linkStream.Tell(), 4u);
+		u32 id = 0;
+		memcpy(&id, linkStream.Buffer(), 4);
+		EXPECT_EQ(id, 2u);
+		CDynamicMemoryStream outside;
+		EXPECT_FALSE(HBO::WriteBinaryLink(&serializer, source, &outside, HBO::CLink(PBaseObject(target))));
+	}
+	first->Unload();
+	second->Unload();
 }
 
 TEST_F(BinarySerializer, CorruptCountsFailWithoutLargeAllocations)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "qz_base_object/hbo_serializer.h"
+#include "layer_0/kr_containers/kr_containers_hash.h"
 
 namespace QuarzelFX
 {
@@ -109,19 +110,41 @@ namespace QuarzelFX
 			EWriteFieldResult WriteFieldResult(const CBaseObject& object, u32 field, CStream& streamOut,
 											   bool forceDefaultWrites);
 			bool _BuildObjectTypeList(const TMemoryView<const PBaseObject>& objectList);
+			// Index of the text in the string table, added at the end when new; INVALID when memory runs out.
 			u32 RegisterString(const CString& string);
+			// While WriteFile writes `file`: object -> its position in the file's object list.
+			// Null for any other file (the caller then searches the list).
+			const THashMap<u32, const CBaseObject*>* ObjectIndexOf(const CBaseObjectFile* file) const;
 
 			bool MapString(TGuid<u32> stringID, CString& output) const;
 			bool MapString(TGuid<u32> stringID, CStringView& output) const;
 
 			mutable TArray<SStringEntry> m_StringTable;
 			TArray<SHandlerEntry> m_Handlers;
+
+		private:
+			bool _IndexStrings();
+			bool _AddToStringIndex(const CStringView& value, u32 index);
+			void _IndexObjects(const CBaseObjectFile& file);
+			void _DropObjectIndex();
+
+			// Text -> first string-table entry holding it, over the first m_IndexedStrings
+			// entries (entries appended by a read are indexed on the next registration).
+			THashMap<u32, CStringView> m_StringIndex;
+			u32 m_IndexedStrings = 0;
+			THashMap<u32, const CBaseObject*> m_ObjectIndex;
+			const CBaseObjectFile* m_IndexedFile = nullptr;
 		};
 
 		bool ReadStringFromTable(const CSerializerBinary* serializer, CConstMemoryStream* stream, CString& output);
 		bool ReadStringFromTable(const CSerializerBinary* serializer, CConstMemoryStream* stream, CStringView& output);
 		bool ReadBinaryLink(CConstMemoryStream* stream, CLink& output);
 		bool WriteStringFromTable(CSerializerBinary* serializer, CStream* stream, const CString& input);
+		// Writes the target's position in self's object list plus 1 (0 for an empty link); false
+		// when the target is not in that file. The first form searches the list; the second
+		// looks the target up in the serializer's object index when it has one for that file.
 		bool WriteBinaryLink(const CBaseObject* self, CStream* stream, const CLink& link);
+		bool WriteBinaryLink(const CSerializerBinary* serializer, const CBaseObject* self, CStream* stream,
+							 const CLink& link);
 	}
 }

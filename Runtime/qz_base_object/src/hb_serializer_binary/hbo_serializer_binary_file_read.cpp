@@ -66,6 +66,8 @@ namespace QuarzelFX
 
 		CSerializerBinary::~CSerializerBinary()
 		{
+			m_StringIndex.Clean();
+			m_IndexedStrings = 0;
 			m_StringTable.Clean();
 			m_Handlers.Clean();
 		}

@@ -30,7 +30,7 @@ namespace QuarzelFX
 				const CBaseObject* m_Self;
 
 				bool Write(const CString& value) { return WriteStringFromTable(m_Serializer, m_Stream, value); }
-				bool Write(const CLink& value) { return WriteBinaryLink(m_Self, m_Stream, value); }
+				bool Write(const CLink& value) { return WriteBinaryLink(m_Serializer, m_Self, m_Stream, value); }
 				// A 16-bit text goes into the string table as UTF-8. A text that has no UTF-8 form
 				// (an unpaired high surrogate) cannot be stored: it fails rather than read back empty.
 				bool Write(const CStringUnicode& value)
@@ -147,38 +147,132 @@ namespace QuarzelFX
 			return stream->Write(id);
 		}
 
+		namespace
+		{
+			// Position plus 1 of the link target in self's file (0 for an empty link), by `index`
+			// (object -> position in that file) when given, else by a search of the object list.
+			bool WriteLinkId(const CBaseObject* self, CStream* stream, const CLink& link,
+							 const THashMap<u32, const CBaseObject*>* index)
+			{
+				u32 id = 0;
+				if (!link.Empty())
+				{
+					const CBaseObjectFile* file = self != nullptr ? self->File() : nullptr;
+					if (file == nullptr)
+						return false;
+					if (index != nullptr)
+					{
+						const u32* position = index->Find(link.DataFeed().Get());
+						if (position == nullptr)
+							return false;
+						id = *position + 1;
+					}
+					else
+					{
+						const TArray<PBaseObject>& objects = file->ObjectList();
+						u32 i = 0;
+						while (i < objects.Count() && objects[i] != link.DataFeed())
+							++i;
+						if (i == objects.Count())
+							return false;
+						id = i + 1;
+					}
+				}
+				return stream->Write(id);
+			}
+		}
+
 		bool WriteBinaryLink(const CBaseObject* self, CStream* stream, const CLink& link)
 		{
-			u32 id = 0;
-			if (!link.Empty())
-			{
-				const CBaseObjectFile* file = self != nullptr ? self->File() : nullptr;
-				if (file == nullptr)
-					return false;
-				const TArray<PBaseObject>& objects = file->ObjectList();
-				u32 i = 0;
-				while (i < objects.Count() && objects[i] != link.DataFeed())
-					++i;
-				if (i == objects.Count())
-					return false;
-				id = i + 1;
-			}
-			return stream->Write(id);
+			return WriteLinkId(self, stream, link, nullptr);
+		}
+
+		bool WriteBinaryLink(const CSerializerBinary* serializer, const CBaseObject* self, CStream* stream,
+							 const CLink& link)
+		{
+			const CBaseObjectFile* file = self != nullptr ? self->File() : nullptr;
+			return WriteLinkId(self, stream, link, serializer != nullptr ? serializer->ObjectIndexOf(file) : nullptr);
 		}
 
 		u32 CSerializerBinary::RegisterString(const CString& string)
 		{
+			if (!_IndexStrings())
+				return CGuid::INVALID;
 			const CStringView view = string.View();
-			for (u32 i = 0; i < m_StringTable.Count(); ++i)
-			{
-				if (m_StringTable[i].m_Value == view)
-					return i;
-			}
+			const u32* found = m_StringIndex.Find(view);
+			if (found != nullptr)
+				return *found;
 			SStringEntry entry;
 			entry.m_LazyString = string;
+			// The view points into the shared text buffer, which the table entry keeps alive.
 			entry.m_Value = entry.m_LazyString.View();
 			const CGuid index = m_StringTable.PushBack(entry);
-			return index.Valid() ? index.Get() : CGuid::INVALID;
+			if (!index.Valid())
+				return CGuid::INVALID;
+			if (!_AddToStringIndex(entry.m_Value, index.Get()))
+			{
+				m_StringTable.PopBack();
+				return CGuid::INVALID;
+			}
+			m_IndexedStrings = m_StringTable.Count();
+			return index.Get();
+		}
+
+		bool CSerializerBinary::_IndexStrings()
+		{
+			if (m_IndexedStrings > m_StringTable.Count())
+			{
+				m_StringIndex.Clear();
+				m_IndexedStrings = 0;
+			}
+			// Entries another path appended (a read): the first entry of a text keeps its index.
+			for (; m_IndexedStrings < m_StringTable.Count(); ++m_IndexedStrings)
+			{
+				const CStringView value = m_StringTable[m_IndexedStrings].m_Value;
+				if (m_StringIndex.Find(value) == nullptr && !_AddToStringIndex(value, m_IndexedStrings))
+					return false;
+			}
+			return true;
+		}
+
+		bool CSerializerBinary::_AddToStringIndex(const CStringView& value, u32 index)
+		{
+			// At most one element per cell on average.
+			if (m_StringIndex.Count() >= m_StringIndex.Size() &&
+				!m_StringIndex.Resize(m_StringIndex.Size() < 16 ? 16 : m_StringIndex.Size() * 2))
+				return false;
+			return m_StringIndex.Insert(value, index) != nullptr;
+		}
+
+		const THashMap<u32, const CBaseObject*>* CSerializerBinary::ObjectIndexOf(const CBaseObjectFile* file) const
+		{
+			return file != nullptr && file == m_IndexedFile ? &m_ObjectIndex : nullptr;
+		}
+
+		void CSerializerBinary::_IndexObjects(const CBaseObjectFile& file)
+		{
+			_DropObjectIndex();
+			const TArray<PBaseObject>& objects = file.ObjectList();
+			if (objects.Empty() || !m_ObjectIndex.Resize(objects.Count()))
+				return;
+			for (u32 i = 0; i < objects.Count(); ++i)
+			{
+				const CBaseObject* object = objects[i].Get();
+				// An object listed twice keeps its first position, as the search finds it.
+				if (m_ObjectIndex.Find(object) == nullptr && m_ObjectIndex.Insert(object, i) == nullptr)
+				{
+					// Out of memory: links fall back to searching the list.
+					m_ObjectIndex.Clean();
+					return;
+				}
+			}
+			m_IndexedFile = &file;
+		}
+
+		void CSerializerBinary::_DropObjectIndex()
+		{
+			m_IndexedFile = nullptr;
+			m_ObjectIndex.Clean();
 		}
 
 		bool CSerializerBinary::_BuildObjectTypeList(const TMemoryView<const PBaseObject>& objectList)
@@ -276,6 +370,13 @@ namespace QuarzelFX
 			const TArray<PBaseObject>& objects = file.ObjectList();
 			if (!_BuildObjectTypeList(objects.View()))
 				return false;
+			// Links of this file's objects find their targets by the index while the file is written.
+			struct SObjectIndexScope
+			{
+				CSerializerBinary* m_Serializer;
+				~SObjectIndexScope() { m_Serializer->_DropObjectIndex(); }
+			} objectIndexScope{this};
+			_IndexObjects(file);
 			const u64 headerPosition = streamOut.Tell();
 			const u32 key = BuildInfo().m_Version.m_Key;
 			SHboHeader_V3 header;
