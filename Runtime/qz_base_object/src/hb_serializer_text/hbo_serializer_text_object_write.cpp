@@ -69,14 +69,9 @@ namespace QuarzelFX
 				template <typename E>
 				bool TextEquals(const E& a, const E& b)
 				{
-					if constexpr (std::is_same<E, CString>::value)
-						return a.View() == b.View();
-					else if constexpr (std::is_same<E, CStringUnicode>::value)
-						return a.Equals(b);
-					else if constexpr (std::is_same<E, CStringLocalized>::value)
-						return a == b;
-					else if constexpr (std::is_base_of<CLink, E>::value)
-						return a.m_DataFeed == b.m_DataFeed;
+					if constexpr (std::is_same<E, CString>::value || std::is_same<E, CStringUnicode>::value ||
+								  std::is_same<E, CStringLocalized>::value || std::is_base_of<CLink, E>::value)
+						return Internal::_ValueEquals(a, b);
 					else
 					{
 						for (u32 i = 0; i < TFieldTypeTraits<E>::kLanes; ++i)
