@@ -11,6 +11,7 @@
 #include "layer_0/kr_assert/kr_assert.h"
 
 #include <stdexcept>
+#include <stdio.h>
 #include <string>
 
 namespace QuarzelFX
@@ -21,6 +22,21 @@ namespace QuarzelFX
 		{
 			explicit SAssertFailure(const std::string& what) : std::runtime_error(what) {}
 		};
+
+		// The whole content of a file on disk, or `ifMissing` when it cannot be opened.
+		inline std::string ReadWholeFile(const std::string& path, const char* ifMissing = "")
+		{
+			FILE* f = fopen(path.c_str(), "rb");
+			if (f == nullptr)
+				return ifMissing;
+			std::string content;
+			char buffer[4096];
+			size_t n;
+			while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+				content.append(buffer, n);
+			fclose(f);
+			return content;
+		}
 
 		// The catcher the test main installs.
 		Assert::EResult TestAssertCatcher(const char* file, const char* function, int line, const char* failed,

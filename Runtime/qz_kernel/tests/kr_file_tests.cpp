@@ -2,6 +2,7 @@
 #include "layer_1/kr_file/kr_file_libc.h"
 #include "layer_1/kr_file/kr_file_stream.h"
 #include "layer_1/kr_file/kr_file_walker.h"
+#include "qz_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,7 @@ namespace
 		}
 		std::string Read(const std::string& relative) const
 		{
-			std::string content;
-			FILE* f = fopen((*this / relative).c_str(), "rb");
-			if (f == nullptr)
-				return "<missing>";
-			char buffer[4096];
-			size_t n;
-			while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-				content.append(buffer, n);
-			fclose(f);
-			return content;
+			return Testing::ReadWholeFile(*this / relative, "<missing>");
 		}
 		bool Exists(const std::string& relative) const
 		{

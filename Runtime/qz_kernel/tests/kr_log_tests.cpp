@@ -3,6 +3,7 @@
 #include "layer_0/kr_log/kr_log_listeners.h"
 #include "layer_0/kr_mem/kr_mem.h"
 #include "layer_0/kr_string/kr_string.h"
+#include "qz_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +42,6 @@ namespace
 		std::vector<SLine>& Lines() { return m_Listener->m_Lines; }
 		TRefPtr<CCaptureListener> m_Listener;
 	};
-
-	std::string ReadFile(const char* path)
-	{
-		std::string text;
-		FILE* f = fopen(path, "rb");
-		if (f == nullptr)
-			return text;
-		char buffer[4096];
-		size_t n;
-		while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-			text.append(buffer, n);
-		fclose(f);
-		return text;
-	}
 
 	// Test trees and parallel runs share the temporary folder: each process gets its own names.
 	std::string TempPath(const char* name)
@@ -252,7 +239,7 @@ TEST(LogListeners, FileFormats)
 			ASSERT_TRUE(file->Opened());
 			file->Notify(c.m_Level, memClass, c.m_Text);
 		}
-		const std::string text = ReadFile(path.c_str());
+		const std::string text = Testing::ReadWholeFile(path);
 		EXPECT_NE(std::string::npos, text.find(c.m_Expected)) << text;
 		if (c.m_Format == CLogListenerFile::Format_HTML)
 		{

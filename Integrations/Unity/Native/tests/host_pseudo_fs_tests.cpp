@@ -38,19 +38,7 @@ namespace
 	};
 	SManagedSide* g_Managed = nullptr;
 
-	std::string ReadFile(const std::string& path)
-	{
-		std::string content;
-		FILE* f = fopen(path.c_str(), "rb");
-		if (f == nullptr)
-			return "<missing>";
-		char buffer[4096];
-		size_t n;
-		while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-			content.append(buffer, n);
-		fclose(f);
-		return content;
-	}
+	std::string ReadFile(const std::string& path) { return Testing::ReadWholeFile(path, "<missing>"); }
 
 	void WriteFile(const std::string& path, const std::string& content)
 	{
